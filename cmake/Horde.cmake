@@ -24,3 +24,14 @@ function(horde_test name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "HORDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# horde_bench(<name> DEPS <targets...>)
+# One Google Benchmark executable per bench folder, named <name>_bench; `make bench` runs them all.
+function(horde_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name}_bench ${srcs})
+  set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  target_include_directories(${name}_bench PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
