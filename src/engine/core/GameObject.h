@@ -1,0 +1,108 @@
+#pragma once
+// A scene object: a name, an active flag, a layer, a transform and components. Objects are owned
+// by their World; everyone else holds a Handle<GameObject> or a raw pointer for one call.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace horde::engine {
+
+class World;
+
+class GameObject final : public Object {
+public:
+    // In the current world (World::Current()).
+    static GameObject* Create(std::string_view name, Transform* parent = nullptr);
+
+    Transform* transform() { return transform_; }
+    const Transform* transform() const { return transform_; }
+    World* world() const { return world_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string_view tag) { tag_ = tag; }
+    // The scene the object lives in: the world's scene, "DontDestroyOnLoad", or empty for a
+    // template that was never placed in a scene.
+    const std::string& sceneName() const { return sceneName_; }
+
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+
+    template <typename T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+        return nullptr;
+    }
+    template <typename T>
+    T* GetOrAddComponent() {
+        if (T* t = GetComponent<T>()) return t;
+        return AddComponent<T>();
+    }
+    template <typename T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+    }
+    // Depth first, this object included.
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    bool IsDestroying() const { return destroying_; }
+
+    const char* TypeName() const override { return "GameObject"; }
+
+private:
+    friend class World;
+    friend class Component;
+    friend class Transform;
+    GameObject(World* world, std::string_view name);
+    void Attach(std::unique_ptr<Component> c);
+    void PropagateActive(bool wasActive);
+
+    World* world_;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    std::string sceneName_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool destroying_ = false;
+    size_t ownerSlot_ = 0;  // index in the world's owner list
+};
+
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Transform* child : transform_->children())
+        if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <typename T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    GetComponents<T>(out);
+    for (Transform* child : transform_->children())
+        child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+}  // namespace horde::engine

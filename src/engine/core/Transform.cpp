@@ -1,0 +1,139 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace horde::engine {
+
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale().Scale(localScale_) : localScale_;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    return position() + rotation() * local.Scale(lossyScale());
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    Vector3 d = rotation().Inverse() * (world - position());
+    Vector3 s = lossyScale();
+    auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+    return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+}
+
+void Transform::SetPosition(Vector3 world) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    localRotation_ = parent_ ? parent_->rotation().Inverse() * world : world;
+}
+
+void Transform::LookAt(Vector3 worldPoint, Vector3 up) {
+    Vector3 d = worldPoint - position();
+    if (d.Magnitude() < 1e-6f) return;
+    SetRotation(Quaternion::LookRotation(d, up));
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    std::erase(s, this);
+    s.push_back(this);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_) {
+            if (c->gameObject()->GetName() == name && !c->gameObject()->IsDestroying()) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+void Transform::Detach() {
+    World* w = gameObject()->world();
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        parent_ = nullptr;
+    } else if (w) {
+        std::erase(w->roots_, gameObject());
+    }
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+    GameObject* go = gameObject();
+    bool wasActive = go->activeInHierarchy();
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    Vector3 ws = lossyScale();
+    Detach();
+    parent_ = parent;
+    if (parent) parent->children_.push_back(this);
+    else if (World* w = go->world(); w && !go->sceneName().empty()) w->roots_.push_back(go);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vector3 ps = parent ? parent->lossyScale() : Vector3::One();
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    if (parent && go->sceneName() != parent->gameObject()->sceneName()) {
+        // A child lives in its parent's scene.
+        std::vector<Transform*> stack{this};
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            t->gameObject()->sceneName_ = parent->gameObject()->sceneName_;
+            for (Transform* c : t->children_) stack.push_back(c);
+        }
+    }
+    go->PropagateActive(wasActive);
+}
+
+}  // namespace horde::engine

@@ -1,0 +1,168 @@
+#pragma once
+// The engine substitute's world: owns every scene object, drives the frame, keeps time, routines,
+// tweens, the random source, the main-thread queue and the application notices.
+//
+// One frame (Step):
+//   1. drain the main-thread queue; advance the clocks
+//   2. Start for components that became ready
+//   3. fixed steps by accumulator (FixedUpdate, then routines waiting for the fixed step)
+//   4. Update; then tweens
+//   5. routines waiting for the next frame, game-time or real-time seconds
+//   6. LateUpdate
+//   7. end of frame: routines waiting for it, then deferred destroys and a pending scene load
+// Nothing here reads the wall clock unless a SteadyClock is installed, so a run with a fixed delta
+// and a seed is deterministic.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+#include "engine/core/Tween.h"
+
+namespace horde::engine {
+
+struct WorldDef {
+    float fixedDeltaTime = 0.02f;
+    uint32_t seed = 1;
+    std::string sceneName = "Main";
+    // Real time source; null means a ManualClock that advances by each frame's delta.
+    std::unique_ptr<RealClock> clock;
+};
+
+struct MemoryCounters {
+    int64_t totalReserved = 0;
+    int64_t allocated = 0;
+    int64_t reservedUnused = 0;
+};
+
+class World {
+public:
+    explicit World(WorldDef def = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the engine runs now (the last one constructed and not yet destroyed).
+    static World* Current();
+
+    // --- scene objects -------------------------------------------------------------------------
+    GameObject* CreateGameObject(std::string_view name, Transform* parent = nullptr);
+    // A copy of `original` and its children with every cloneable component.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+    // A template: an inactive object outside every scene, kept until destroyed; instantiate copies.
+    GameObject* CreateTemplate(std::string_view name);
+
+    void Destroy(Object* object);           // at the end of the frame
+    void DestroyImmediate(Object* object);  // now; never from inside the object's own callbacks
+    void DontDestroyOnLoad(GameObject* go);
+    // Destroys every scene object not kept across loads, at the end of the frame.
+    void LoadScene(std::string_view name);
+    const std::string& sceneName() const { return sceneName_; }
+
+    // Active objects by name, or by a '/'-separated path from a root ("UI/Root/Panel").
+    GameObject* Find(std::string_view nameOrPath) const;
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (GameObject* root : roots_)
+            if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        for (GameObject* root : roots_) root->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    size_t ObjectCount() const { return owned_.size(); }
+
+    // --- the frame -----------------------------------------------------------------------------
+    void Step(float deltaTime);
+    const Time& time() const { return time_; }
+    void SetTimeScale(float scale) { time_.timeScale = scale >= 0 ? scale : 0; }
+    void SetFixedDeltaTime(float step) { if (step > 0) time_.fixedDeltaTime = step; }
+    RealClock& clock() { return *clock_; }
+
+    Random& random() { return random_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    Tweens& tweens() { return tweens_; }
+
+    // --- routines --------------------------------------------------------------------------------
+    RoutineHandle StartRoutine(Component* host, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutines(const Component* host);
+    bool IsRoutineRunning(RoutineHandle handle) const;
+    size_t RoutineCount() const;
+
+    // --- application -----------------------------------------------------------------------------
+    void SendFocus(bool focus);
+    void SendPause(bool paused);
+    void SendQuit();
+    void SendLowMemory();
+    int SubscribeLowMemory(std::function<void()> fn);  // returns a token
+    void UnsubscribeLowMemory(int token);
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    MemoryCounters Memory() const;
+    // Full collection: runs every registered collector (the script environment registers one).
+    int AddGarbageCollector(std::function<void()> fn);
+    void RemoveGarbageCollector(int token);
+    void CollectGarbage();
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    struct RoutineSlot;
+
+    void Register(Component* c);
+    void Activate(Component* c);            // Awake / OnEnable as the object's state allows
+    void Deactivate(Component* c);          // OnDisable when due
+    void DestroyComponentNow(Component* c);
+    void DestroyObjectNow(GameObject* go);
+    void RunStarts();
+    template <typename F>
+    void ForEachLive(F&& f);
+    void StopRoutinesOfObject(const GameObject* go);
+    void ResumeRoutines(WaitKind kind);
+    void Resume(size_t slotIndex);
+    void CompactRoutines();
+    void EndOfFrame();
+
+    Time time_;
+    std::unique_ptr<RealClock> clock_;
+    ManualClock* manualClock_ = nullptr;  // set when the world drives real time itself
+    double realStart_ = 0;
+    float fixedAccumulator_ = 0;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool scenePending_ = false;
+
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<GameObject*> roots_;
+    std::vector<ObjectId> components_;     // update order: registration order
+    std::vector<ObjectId> pendingStart_;
+    std::vector<ObjectId> destroyQueue_;
+    size_t deadComponents_ = 0;
+
+    std::vector<RoutineSlot> routines_;
+    uint64_t nextRoutineId_ = 1;
+    bool routinesDirty_ = false;
+
+    Tweens tweens_;
+    Random random_;
+    MainThreadQueue mainThread_;
+
+    std::vector<std::pair<int, std::function<void()>>> lowMemory_;
+    std::vector<std::pair<int, std::function<void()>>> collectors_;
+    int nextToken_ = 1;
+    bool quitRequested_ = false;
+    World* previous_ = nullptr;
+};
+
+}  // namespace horde::engine
