@@ -15,6 +15,21 @@ World* g_current = nullptr;
 constexpr const char* kPersistentScene = "DontDestroyOnLoad";
 }  // namespace
 
+namespace {
+// Like the engine, an exception out of one component's callback is logged and the frame goes on
+// with the next component.
+template <typename F>
+void Guarded(Component* c, F&& f) {
+    try {
+        f(c);
+    } catch (const std::exception& e) {
+        Debug::LogException(std::string(c->TypeName()) + " (" + c->GetName() + "): " + e.what());
+    } catch (...) {
+        Debug::LogException(std::string(c->TypeName()) + " (" + c->GetName() + "): unknown exception");
+    }
+}
+}  // namespace
+
 struct World::RoutineSlot {
     uint64_t id = 0;
     Routine::Handle handle;
@@ -129,12 +144,12 @@ void World::Activate(Component* c) {
     if (!c->awoken_) {
         ObjectId id = c->Id();
         c->awoken_ = true;
-        c->Awake();
+        Guarded(c, [](Component* x) { x->Awake(); });
         if (!IsAlive(id)) return;  // Awake may destroy its own object immediately
     }
     if (c->enabled_ && !c->enableSent_ && go->activeInHierarchy()) {
         c->enableSent_ = true;
-        c->OnEnable();
+        Guarded(c, [](Component* x) { x->OnEnable(); });
         if (!c->started_) pendingStart_.push_back(c->Id());
     }
 }
@@ -142,7 +157,7 @@ void World::Activate(Component* c) {
 void World::Deactivate(Component* c) {
     if (!c->enableSent_) return;
     c->enableSent_ = false;
-    c->OnDisable();
+    Guarded(c, [](Component* x) { x->OnDisable(); });
 }
 
 void World::Destroy(Object* object) {
@@ -177,7 +192,7 @@ void World::DestroyComponentNow(Component* c) {
     Deactivate(c);
     c->destroying_ = true;
     StopRoutines(c);
-    if (c->awoken_) c->OnDestroy();
+    if (c->awoken_) Guarded(c, [](Component* x) { x->OnDestroy(); });
     GameObject* go = c->owner_;
     c->Retire();
     ++deadComponents_;
@@ -201,7 +216,7 @@ void World::DestroyObjectNow(GameObject* go) {
         for (auto& c : g->components_) {
             c->destroying_ = true;
             StopRoutines(c.get());
-            if (c->awoken_) c->OnDestroy();
+            if (c->awoken_) Guarded(c.get(), [](Component* x) { x->OnDestroy(); });
         }
     }
     for (GameObject* g : subtree) {
@@ -272,6 +287,7 @@ GameObject* World::Find(std::string_view nameOrPath) const {
 
 // --- the frame -------------------------------------------------------------------------------
 
+
 template <typename F>
 void World::ForEachLive(F&& f) {
     // Index walk over ids: components added during the pass are not called until the next pass,
@@ -280,7 +296,7 @@ void World::ForEachLive(F&& f) {
     for (size_t i = 0; i < count; ++i) {
         auto* c = static_cast<Component*>(ObjectRegistry::Resolve(components_[i]));
         if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
-        f(c);
+        Guarded(c, f);
     }
 }
 
@@ -290,7 +306,7 @@ void World::RunStarts() {
         auto* c = static_cast<Component*>(ObjectRegistry::Resolve(pendingStart_[i]));
         if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        c->Start();
+        Guarded(c, [](Component* x) { x->Start(); });
     }
     pendingStart_.clear();
 }
