@@ -54,6 +54,8 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 World::World(WorldDef def) : sceneName_(def.sceneName), random_(def.seed) {
+    static uint64_t nextSerial = 1;
+    serial_ = nextSerial++;
     time_.fixedDeltaTime = def.fixedDeltaTime > 0 ? def.fixedDeltaTime : 0.02f;
     if (def.clock) {
         clock_ = std::move(def.clock);
@@ -289,13 +291,13 @@ GameObject* World::Find(std::string_view nameOrPath) const {
 
 
 template <typename F>
-void World::ForEachLive(F&& f) {
+void World::ForEachLive(F&& f, bool startedOnly) {
     // Index walk over ids: components added during the pass are not called until the next pass,
     // and a component destroyed during it resolves to null and is skipped.
     size_t count = components_.size();
     for (size_t i = 0; i < count; ++i) {
         auto* c = static_cast<Component*>(ObjectRegistry::Resolve(components_[i]));
-        if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+        if (!c || (startedOnly && !c->started_) || !c->awoken_ || !c->isActiveAndEnabled()) continue;
         Guarded(c, f);
     }
 }
@@ -492,13 +494,13 @@ void World::CompactRoutines() {
 // --- application -----------------------------------------------------------------------------
 
 void World::SendFocus(bool focus) {
-    ForEachLive([focus](Component* c) { c->OnApplicationFocus(focus); });
+    ForEachLive([focus](Component* c) { c->OnApplicationFocus(focus); }, false);
 }
 void World::SendPause(bool paused) {
-    ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); });
+    ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); }, false);
 }
 void World::SendQuit() {
-    ForEachLive([](Component* c) { c->OnApplicationQuit(); });
+    ForEachLive([](Component* c) { c->OnApplicationQuit(); }, false);
 }
 
 void World::SendLowMemory() {

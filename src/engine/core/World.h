@@ -51,6 +51,8 @@ public:
 
     // The world the engine runs now (the last one constructed and not yet destroyed).
     static World* Current();
+    // Unique per world in this process (addresses can repeat, serials do not).
+    uint64_t serial() const { return serial_; }
 
     // --- scene objects -------------------------------------------------------------------------
     GameObject* CreateGameObject(std::string_view name, Transform* parent = nullptr);
@@ -127,7 +129,7 @@ private:
     void DestroyObjectNow(GameObject* go);
     void RunStarts();
     template <typename F>
-    void ForEachLive(F&& f);
+    void ForEachLive(F&& f, bool startedOnly = true);
     void StopRoutinesOfObject(const GameObject* go);
     void ResumeRoutines(WaitKind kind);
     void Resume(size_t slotIndex);
@@ -163,6 +165,7 @@ private:
     int nextToken_ = 1;
     bool quitRequested_ = false;
     World* previous_ = nullptr;
+    uint64_t serial_;
 };
 
 }  // namespace horde::engine

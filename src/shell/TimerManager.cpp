@@ -1,0 +1,157 @@
+#include "shell/TimerManager.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace horde {
+
+TimerManager& TimerManager::Instance() {
+    static TimerManager instance;
+    return instance;
+}
+
+float TimerManager::RealNow() const {
+    const engine::World* w = engine::World::Current();
+    return w ? w->time().realtimeSinceStartup : 0.0f;
+}
+
+bool TimerManager::TimerTask::Update(float delta, float realNow) {
+    if (timerType == TimerType::FIXED_DURATION) deltaTime += delta;
+    if (!started) {
+        if (timerType == TimerType::FIXED_REALTIME_DURATION) {
+            if (realNow >= startTime) {
+                deltaTime = startTime + interval;
+                started = true;
+                return true;
+            }
+            return false;
+        }
+        if (deltaTime >= startTime) {
+            deltaTime -= startTime;
+            started = true;
+            return true;
+        }
+        return false;
+    }
+    switch (timerType) {
+        case TimerType::FIXED_REALTIME_DURATION:
+            if (realNow >= deltaTime) {
+                deltaTime += interval;
+                return true;
+            }
+            return false;
+        case TimerType::EVERY_FRAME:
+            deltaTime = 0;
+            return true;
+        case TimerType::FIXED_DURATION:
+            if (deltaTime >= interval) {
+                deltaTime -= interval;
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
+bool TimerManager::OnFrameThread() const {
+    return frameThread_ != std::thread::id{} && std::this_thread::get_id() == frameThread_;
+}
+
+void TimerManager::Append(std::unique_ptr<TimerTask> task) {
+    if (OnFrameThread()) {
+        m_TaskList.push_back(std::move(task));
+    } else {
+        // Before the first pass every add waits here too; the pass merges them in order.
+        std::lock_guard lock(incomingMutex_);
+        incoming_.push_back(std::move(task));
+    }
+}
+
+void TimerManager::MergeIncoming() {
+    std::lock_guard lock(incomingMutex_);
+    for (auto& t : incoming_) m_TaskList.push_back(std::move(t));
+    incoming_.clear();
+}
+
+void TimerManager::AddTask(TimerType timerType, float startTime, float interval, int repeatTimes, Executable executable) {
+    auto task = std::make_unique<TimerTask>();
+    task->timerType = timerType;
+    task->startTime = startTime;
+    task->interval = interval;
+    task->repeatTimes = repeatTimes;
+    task->executable = std::move(executable);
+    Append(std::move(task));
+}
+
+void TimerManager::AddOneShotTask(float startTime, Executable executable) {
+    AddTask(TimerType::FIXED_DURATION, startTime, 0, 1, std::move(executable));
+}
+
+void TimerManager::AddRealtimeOneShotTask(float startTime, Executable executable) {
+    AddTask(TimerType::FIXED_REALTIME_DURATION, RealNow() + startTime, 0, 1, std::move(executable));
+}
+
+void TimerManager::AddRepeatTask(float startTime, float interval, int repeatTimes, Executable executable) {
+    AddTask(TimerType::FIXED_DURATION, startTime, interval, repeatTimes, std::move(executable));
+}
+
+void TimerManager::AddRealtimeRepeatTask(float startTime, float interval, int repeatTimes, Executable executable) {
+    AddTask(TimerType::FIXED_REALTIME_DURATION, RealNow() + startTime, interval, repeatTimes, std::move(executable));
+}
+
+void TimerManager::AddFrameExecuteTask(Executable executable) {
+    AddTask(TimerType::EVERY_FRAME, 0, 0, 0, std::move(executable));
+}
+
+void TimerManager::Update(float elapsedTime, float /*realElapsedTime*/) {
+    frameThread_ = std::this_thread::get_id();
+    MergeIncoming();
+    float realNow = RealNow();
+    inPass_ = true;
+    struct PassEnd {
+        bool& flag;
+        ~PassEnd() { flag = false; }
+    } passEnd{inPass_};
+    // A callback may add tasks (examined in this same pass) or throw (the pass stops there; tasks
+    // already finished are marked so they never run again, and are removed by a later pass).
+    for (size_t i = 0; i < m_TaskList.size(); ++i) {
+        TimerTask* task = m_TaskList[i].get();
+        if (task->finished || !task->Update(elapsedTime, realNow)) continue;
+        ++task->executeTimes;
+        bool exhausted = task->executeTimes == task->repeatTimes;
+        if (exhausted || !task->executable) {
+            task->finished = true;
+            m_ToBeRemoved.push_back(task);
+        }
+        // Tasks live on the heap, so the list may grow during the call; quit during a pass only
+        // marks tasks finished, so this one stays alive until the pass ends.
+        if (task->executable && task->executable() && !task->finished) {
+            task->finished = true;
+            m_ToBeRemoved.push_back(task);
+        }
+    }
+    if (!m_ToBeRemoved.empty()) {
+        std::erase_if(m_TaskList, [](const auto& t) { return t->finished; });
+        m_ToBeRemoved.clear();
+    }
+}
+
+void TimerManager::OnApplicationQuit() {
+    if (inPass_) {
+        for (auto& t : m_TaskList) t->finished = true;
+        m_ToBeRemoved.push_back(nullptr);  // makes the pass sweep the list when it ends
+    } else {
+        m_TaskList.clear();
+        m_ToBeRemoved.clear();
+    }
+    std::lock_guard lock(incomingMutex_);
+    incoming_.clear();
+}
+
+void TimerManager::ResetForTests() {
+    OnApplicationQuit();
+    frameThread_ = {};
+}
+
+}  // namespace horde
