@@ -1,0 +1,87 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace horde::app {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+        out = static_cast<T>(v);
+        return true;
+    } else {
+        auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return !text.empty() && ec == std::errc() && p == text.data() + text.size();
+    }
+}
+
+}  // namespace
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/horde";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/horde";
+    return ".horde-data";
+}
+
+std::string HelpText() {
+    return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
+           "\n"
+           "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
+           "  --content DIR   content folder with the asset catalog and scripts (default: demo)\n"
+           "  --frames N      stop after N frames (default: run until the game quits)\n"
+           "  --dt SECONDS    frame delta, also the real-time step (default: 1/60)\n"
+           "  --seed N        seed of the random source (default: 1)\n"
+           "  --data DIR      the application's data folder (default: $XDG_DATA_HOME/horde or ~/.local/share/horde)\n"
+           "  --help          this text\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    o.dataDir = DefaultDataDir();
+    size_t i = 0;
+    if (i < args.size() && args[i].rfind("--", 0) != 0) o.command = args[i++];
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--content") {
+            if (!value(o.contentDir)) return r;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return r;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.frames) || o.frames < 0) { r.error = "--frames needs a whole number >= 0, not '" + v + "'"; return r; }
+        } else if (a == "--dt") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.dt) || !(o.dt > 0) || o.dt > 10) { r.error = "--dt needs seconds in (0, 10], not '" + v + "'"; return r; }
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.seed)) { r.error = "--seed needs a whole number, not '" + v + "'"; return r; }
+        } else {
+            r.error = "unknown argument '" + a + "'";
+            return r;
+        }
+    }
+    if (!o.help && o.command != "run") r.error = o.command.empty() ? "missing command" : "unknown command '" + o.command + "'";
+    return r;
+}
+
+}  // namespace horde::app

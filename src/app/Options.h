@@ -1,0 +1,29 @@
+#pragma once
+// Command line of the program.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace horde::app {
+
+struct Options {
+    std::string command;          // "run", or empty with help
+    std::string contentDir = "demo";
+    std::string dataDir;          // default: a folder under the user's data home
+    int64_t frames = -1;          // -1: until the game quits
+    float dt = 1.0f / 60.0f;
+    uint32_t seed = 1;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty on success
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+std::string DefaultDataDir();
+
+}  // namespace horde::app

@@ -1,0 +1,42 @@
+#include "app/Program.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Wiring.h"
+#include "engine/core/Debug.h"
+#include "engine/core/World.h"
+#include "foundation/Log.h"
+#include "shell/GameLauncher.h"
+#include "shell/LoadingComponent.h"
+
+namespace horde::app {
+
+int Run(const Options& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "horde: cannot create the data folder '%s': %s\n", options.dataDir.c_str(), ec.message().c_str());
+        return 2;
+    }
+
+    engine::World world({.seed = options.seed});
+    Wiring wiring(world, options);
+    if (!wiring.ok()) return 2;
+
+    // The first scene: the launcher and the loading screen.
+    world.CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+    engine::GameObject* loading = world.CreateGameObject("Loading");
+    loading->AddComponent<LoadingComponent>()->goRoot = loading;
+
+    for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+        world.Step(options.dt);
+        if (world.quitRequested()) break;
+    }
+    world.SendQuit();
+    GameFramework::Log::Info("horde: quit after {0} frames", world.time().frameCount);
+    return 0;
+}
+
+}  // namespace horde::app
