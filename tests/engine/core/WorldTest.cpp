@@ -51,8 +51,8 @@ TEST(World, InactiveObjectDefersAwakeUntilActivated) {
 }
 
 TEST(World, FixedStepsRunByAccumulator) {
-    World world;  // fixed step 0.02
     std::vector<std::string> log;
+    World world;  // fixed step 0.02
     world.CreateGameObject("a")->AddComponent<Recorder>(&log);
     auto fixedCount = [&] { return std::count(log.begin(), log.end(), "a.FixedUpdate"); };
     world.Step(0.05f);  // two steps, 0.01 carried
