@@ -1,0 +1,31 @@
+#pragma once
+// Every call the game made into one service of the phone side, in order, with its arguments as
+// text. Safe from any thread.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace horde::device {
+
+struct RecordedCall {
+    std::string method;
+    std::vector<std::string> args;
+    bool operator==(const RecordedCall&) const = default;
+};
+
+class CallLog {
+public:
+    void Add(std::string_view method, std::vector<std::string> args);
+    std::vector<RecordedCall> All() const;
+    std::vector<RecordedCall> Of(std::string_view method) const;
+    size_t Count(std::string_view method) const;
+    std::vector<std::string> Methods() const;  // the method names, in call order
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<RecordedCall> calls_;
+};
+
+}  // namespace horde::device

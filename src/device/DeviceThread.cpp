@@ -1,0 +1,90 @@
+#include "device/DeviceThread.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/Debug.h"
+
+namespace horde::device {
+
+DeviceThread::~DeviceThread() { Stop(); }
+
+void DeviceThread::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        items_.clear();
+    }
+    wake_.notify_all();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // Destroying a service from its own answer is a bug of the caller; it must not hang here.
+        engine::Debug::LogError("[" + name_ + "] stopped from its own thread");
+        thread_.detach();
+        return;
+    }
+    thread_.join();
+}
+
+void DeviceThread::Post(std::function<void()> fn, double delaySeconds) {
+    auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        items_.push_back({Clock::now() + delay, nextSeq_++, std::move(fn)});
+        if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    }
+    wake_.notify_all();
+}
+
+bool DeviceThread::AnyDue(Clock::time_point now) const {
+    return std::any_of(items_.begin(), items_.end(), [now](const Item& i) { return i.due <= now; });
+}
+
+void DeviceThread::Loop() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (items_.empty()) {
+            idle_.notify_all();
+            wake_.wait(lock);
+            continue;
+        }
+        // The earliest due item; among equal times the first posted.
+        auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        });
+        if (next->due > Clock::now()) {
+            idle_.notify_all();
+            wake_.wait_until(lock, next->due);
+            continue;
+        }
+        std::function<void()> fn = std::move(next->fn);
+        items_.erase(next);
+        running_ = true;
+        lock.unlock();
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            engine::Debug::LogError("[" + name_ + "] " + e.what());
+        } catch (...) {
+            engine::Debug::LogError("[" + name_ + "] unknown error");
+        }
+        fn = nullptr;  // captured state dies on this thread, outside the lock
+        lock.lock();
+        running_ = false;
+    }
+    idle_.notify_all();
+}
+
+bool DeviceThread::WaitIdle(std::chrono::milliseconds timeout) {
+    if (IsCurrent()) return false;  // would wait for itself
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return stop_ || (!running_ && !AnyDue(Clock::now())); });
+}
+
+bool DeviceThread::IsCurrent() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable() && std::this_thread::get_id() == thread_.get_id();
+}
+
+}  // namespace horde::device
