@@ -158,13 +158,15 @@ public:
     std::string ReadString(std::string def) { return ReadOr(std::move(def)); }
 
     // ---- two-way primitives -------------------------------------------------------------------
+    // Reads into v in read mode, writes v otherwise; an ISerializable serializes itself.
     template <typename T>
-        requires requires(HUDCSerialize& ar, T& v) {
-            ar.Read(v);
-            ar.Write(std::as_const(v));
-        }
     bool ReadWriteValue(T& v) {
-        return IsLoading() ? Read(v) : Write(std::as_const(v));
+        if constexpr (std::is_base_of_v<ISerializable, T>) {
+            v.Serialize(*this);
+            return true;
+        } else {
+            return IsLoading() ? Read(v) : Write(std::as_const(v));
+        }
     }
     bool ReadWriteStringUTF8(std::string& s, int32_t n) {
         return IsLoading() ? ReadStringUTF8(s, n) : WriteStringUTF8(s, n);
@@ -177,10 +179,6 @@ public:
     }
 
     // ---- generic two-way helpers --------------------------------------------------------------
-    template <std::derived_from<ISerializable> T>
-    void ReadWriteValue(T& v) {
-        v.Serialize(*this);
-    }
     template <std::derived_from<ISerializable> T>
     void ReadWriteValue(std::unique_ptr<T>& v) {
         AutoNewValue(v);
