@@ -1,0 +1,9 @@
+#include "platform/PlatformUtils.h"
+
+#include "platform/sdk/SDKManager.h"
+
+namespace horde::platform {
+
+std::string PlatformUtils::GetPlatformKey() { return GameAsset::Scripts::SDK::BaseCore::SDKManager::Instance().GetChannel(); }
+
+}  // namespace horde::platform

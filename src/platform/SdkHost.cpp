@@ -1,0 +1,24 @@
+#include "platform/SdkHost.h"
+
+#include "device/Phone.h"
+#include "engine/core/World.h"
+#include "platform/ads/AdMobManager.h"
+#include "platform/sdk/SDKManager.h"
+
+namespace horde::platform {
+
+using GameAsset::Scripts::SDK::BaseCore::SDKManager;
+
+void SdkHost::Awake() {
+    if (engine::World* w = world()) w->DontDestroyOnLoad(gameObject());
+}
+
+void SdkHost::Start() {
+    SDKManager::Instance().FirebaseInit();
+    AdMobManager::Init();
+    if (auto phone = device::Phone::Current()) phone->social.Init();
+    // The payment controller's store connection is the platform object's.
+    SDKManager::Instance().InitPay();
+}
+
+}  // namespace horde::platform
