@@ -30,7 +30,7 @@ TEST_F(SocketTest, ConnectsOverIPv4AndIPv6AndEchoesInOrder) {
         received.clear();
         log.Clear();
         manager->Connect(host, server.port());
-        EXPECT_EQ(manager->Status(), ESocket::Connecting);
+        EXPECT_NE(manager->Status(), ESocket::Closed);  // connecting, or already connected on loopback
         ASSERT_TRUE(WaitForEvent(1));
         EXPECT_EQ(events, (std::vector<FiredEvent>{{1, std::nullopt}}));
         EXPECT_TRUE(manager->IsConnect());

@@ -86,10 +86,13 @@ protected:
         return PumpUntil([&] { return received.size() >= n; });
     }
 
+    // Connects and waits until the server has accepted, so commands to it reach this client.
     void ConnectTo(const TestGameServer& server) {
+        const int accepted = server.AcceptedCount();
         manager->Connect(server.host(), server.port());
         ASSERT_TRUE(WaitForEvent(1)) << "no connect success";
         ASSERT_TRUE(manager->IsConnect());
+        ASSERT_TRUE(server.WaitForClient(accepted + 1));
         events.clear();
     }
 
@@ -98,7 +101,7 @@ protected:
         PumpUntil([] { return false; }, span);
     }
 
-    engine::LogCapture log;
+    engine::LogCapture log{getenv("NET_ECHO") != nullptr};
     std::unique_ptr<SocketManager> manager;
     std::vector<FiredEvent> events;
     std::vector<Bytes> received;
