@@ -24,6 +24,7 @@ void ResolveNumberFont(const AtlasContext& atlas, SpriteConfig& config) {
 }  // namespace
 
 bool AtlasManager::InitJumpWordSpriteConfig(const AtlasContext& atlasContext) {
+    DicJumpWord.clear();  // a second initialisation resolves afresh rather than colliding with the first
     for (const SpriteConfig& element : JumpWord) {
         SpriteConfig config = element;
         switch (config.JPSpriteType) {

@@ -264,6 +264,8 @@ TEST(AtlasContext, ResolvesBarsNumberFontsAndWords) {
     EXPECT_EQ(ctx.GetAnimation("fade").name, "fade");
     EXPECT_EQ(ctx.GetAnimation("unknown").name, "default");
 
+    EXPECT_TRUE(ctx.InitSpriteId());  // resolving again is not a repeated kind
+
     ctx.Release();
     EXPECT_TRUE(ctx.sprites().empty());
     EXPECT_TRUE(scene.manager.DicJumpWord.empty());
