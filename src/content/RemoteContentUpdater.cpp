@@ -71,7 +71,8 @@ engine::ContentLocation RemoteContentUpdater::ActiveContent(const engine::Conten
     shippedRoot_ = !settings_.localContent.empty() ? settings_.localContent
                    : shipped.roots.empty()         ? shipped.catalogFile.parent_path()
                                                    : shipped.roots.front();
-    if (auto bytes = ReadAll(shipped.catalogFile)) activeCatalogSha_ = Sha256Hex(*bytes);
+    if (auto bytes = ReadAll(shipped.catalogFile)) shippedCatalogSha_ = Sha256Hex(*bytes);
+    activeCatalogSha_ = shippedCatalogSha_;
     activeDir_.clear();
     if (settings_.dataFolder.empty()) return shipped;
 
@@ -79,16 +80,24 @@ engine::ContentLocation RemoteContentUpdater::ActiveContent(const engine::Conten
     fs::remove_all(Root() / "staging", ec);  // left by a run that stopped mid-update
     auto current = ReadAll(Root() / "current");
     if (!current) return shipped;
-    std::string name = Trimmed(*current);
+    std::string name = Trimmed(current->substr(0, current->find('\n')));
+    std::string base = current->find('\n') == std::string::npos ? std::string()
+                                                                   : Trimmed(current->substr(current->find('\n') + 1));
     if (!IsUpdateFolderName(name)) {
         Log::Error("content update: the accepted update is unreadable; using the shipped content");
         return shipped;
+    }
+    if (base != shippedCatalogSha_) {
+        Log::Info("content update: the shipped content changed since the last update; using it");
+        fs::remove(Root() / "current", ec);
+        name.clear();  // its folder goes below
     }
     fs::path dir = Root() / name;
     for (const auto& entry : fs::directory_iterator(Root(), ec)) {  // folders of earlier updates
         std::string other = entry.path().filename().string();
         if (IsUpdateFolderName(other) && other != name) fs::remove_all(entry.path(), ec);
     }
+    if (name.empty()) return shipped;
     if (settings_.publicKey.empty()) {
         Log::Warning("content update: no public key is configured, the downloaded content is not used");
         return shipped;
@@ -255,7 +264,7 @@ Outcome<engine::ContentLocation> RemoteContentUpdater::Commit() {
     fs::rename(staging, dir, ec);
     if (ec) return Failure{"cannot move the update into place: " + ec.message()};
     // The switch itself: one rename of the pointer file.
-    if (!ReplaceAtomically(Root() / "current", name + "\n")) {
+    if (!ReplaceAtomically(Root() / "current", name + "\n" + shippedCatalogSha_ + "\n")) {
         fs::remove_all(dir, ec);
         return Failure{"cannot record the accepted update"};
     }

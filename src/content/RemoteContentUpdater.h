@@ -3,14 +3,16 @@
 // stages the update in the data folder and switches to it only when everything verified.
 //
 // Data folder layout (below ContentUpdateSettings::dataFolder):
-//   HotUpdate/current          the name of the accepted update folder (replaced by rename)
+//   HotUpdate/current          the accepted update folder's name and the hash of the shipped
+//                              catalog it was made over (replaced by rename)
 //   HotUpdate/v-<16 hex>/      an accepted update: catalog.json, catalog.json.sig, every file
 //   HotUpdate/staging/         an update being assembled; never read by the asset system
 //
 // An update folder holds every file of its catalog: files that the shipped content or the previous
 // update already has with the right hash are copied, the rest downloaded. At start the accepted
-// update is used only when its signature still verifies against the configured key; otherwise the
-// shipped content is.
+// update is used only when its signature still verifies against the configured key and the shipped
+// content is the one it was made over (a newer program brings newer content); otherwise the shipped
+// content is.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -57,6 +59,7 @@ private:
     std::filesystem::path shippedRoot_;
     std::filesystem::path activeDir_;  // empty while the shipped content is in use
     std::string activeCatalogSha_;
+    std::string shippedCatalogSha_;
 
     std::string remoteCatalog_;  // verified by the last check
     std::string remoteSignature_;

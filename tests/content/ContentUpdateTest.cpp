@@ -71,6 +71,35 @@ TEST(ContentUpdate, AcceptsASignedRemoteAndTheScriptsStartOnTheNewTexts) {
         EXPECT_EQ(boot.Text(kMainAddress), kShippedMain);
         EXPECT_TRUE(boot.log.ContainsSubstring("the downloaded content is not trusted"));
     }
+    {  // A newer program ships newer content: the update made over the old one is dropped.
+        std::string catalog = ReadFile(f.shipped.path() / "catalog.json");
+        WriteFile(f.shipped.path() / "catalog.json", catalog.replace(catalog.find("\"1\""), 3, "\"2\""));
+        ContentUpdateSettings s = f.Settings();
+        s.remote.clear();
+        Boot boot(s, f.shipped.path());
+        ASSERT_TRUE(boot.Run());
+        EXPECT_EQ(boot.Text(kMainAddress), kShippedMain);
+        EXPECT_TRUE(boot.log.Contains("content update: the shipped content changed since the last update; using it"));
+        EXPECT_FALSE(fs::exists(f.data.path() / "HotUpdate/current"));
+    }
+}
+
+TEST(ContentUpdate, ACatalogOnlyChangeDownloadsNothing) {
+    Folders f;
+    TempDir source("remote-src");
+    CopyTree(kFixture, source.path());
+    std::string catalog = ReadFile(source.path() / "catalog.json");
+    WriteFile(source.path() / "catalog.json", catalog.replace(catalog.find("\"1\""), 3, "\"7\""));
+    ASSERT_TRUE(content::SignContentFolder(source.path(), TestKeys().privateKeyPem, f.remote.path()).ok());
+    HttpFolderServer server(f.remote.path());
+    ContentUpdateSettings settings = f.Settings();
+    settings.remote = server.Url();
+    Boot boot(settings, f.shipped.path());
+    ASSERT_TRUE(boot.Run());
+    EXPECT_EQ(boot.events, (std::vector<std::string>{"changed", "start"}));
+    EXPECT_EQ(server.requests(), 2);  // the catalog and its signature; every file came from the shipped content
+    EXPECT_EQ(boot.assets->Catalog().version(), "7");
+    EXPECT_EQ(boot.Text(kMainAddress), kShippedMain);
 }
 
 TEST(ContentUpdate, RejectedRemotesLeaveTheLocalContentAsItWas) {

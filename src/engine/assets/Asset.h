@@ -92,7 +92,8 @@ struct SpriteRect {
 class SpriteAsset final : public Asset {
 public:
     SpriteAsset(const CatalogEntry& entry, std::string bytes);
-    // A sprite of an atlas: named by the atlas's entry, carrying the atlas's address.
+    // A sprite of an atlas, carrying the atlas's address; named by the description's "name".
+    // Throws std::exception on a malformed description (SpriteAtlasAsset::Parse reports it).
     SpriteAsset(const CatalogEntry& atlasEntry, const nlohmann::json& description);
 
     static Outcome<std::shared_ptr<SpriteAsset>> Parse(const CatalogEntry& entry, std::string bytes);

@@ -339,11 +339,7 @@ bool AssetSystem::ReleaseInstance(GameObject* instance) {
 }
 
 void AssetSystem::Release(const AsyncOperationHandle& handle) {
-    if (!handle.state()) {
-        Debug::LogWarning("release of an empty asset operation handle");
-        return;
-    }
-    impl_->Release(handle.state());
+    handle.Release();  // through the system that made it, whichever that is
 }
 
 int AssetSystem::RefCount(std::string_view address) const {

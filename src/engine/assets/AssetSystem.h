@@ -62,7 +62,8 @@ public:
     // Reads the catalog of the active content (the provider's choice, else the shipped folder).
     // Any operation initialises the system on first use; this makes the step explicit.
     AsyncOperationHandle InitializeAsync();
-    // The catalog in use (initialising the system now if needed).
+    // The catalog in use (initialising the system now if needed); replaced when an update is
+    // committed.
     const ContentCatalog& Catalog();
 
     // --- loading ---------------------------------------------------------------------------------
