@@ -128,10 +128,10 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
         cc->transform_->localScale_ = child->localScale_;
     }
     if (parent) copy->transform_->SetParent(parent, worldPositionStays);
-    // A template is inactive outside the scene; its copies take the template's own flag as it was
-    // authored, so an inactive template yields active copies unless marked otherwise.
-    bool wantActive = original.sceneName_.empty() ? true : original.activeSelf_;
-    copy->SetActive(wantActive);
+    // A template's root is kept inactive outside the scene, so its copies start active; every other
+    // object (a template's children included) keeps its own flag.
+    bool templateRoot = original.sceneName_.empty() && !original.transform_->parent();
+    copy->SetActive(templateRoot ? true : original.activeSelf_);
     return copy;
 }
 

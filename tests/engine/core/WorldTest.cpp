@@ -164,7 +164,11 @@ TEST(World, InstantiateCopiesTreeAndCloneableComponents) {
     body->transform()->SetLocalPosition({0, 1, 0});
     body->AddComponent<Recorder>(&log);
     EXPECT_TRUE(log.empty());  // a template never awakes
+    GameObject* hidden = world.CreateGameObject("Hidden", tpl->transform());
+    hidden->SetActive(false);
     GameObject* copy = world.Instantiate(*tpl);
+    ASSERT_NE(copy->transform()->Find("Hidden"), nullptr);
+    EXPECT_FALSE(copy->transform()->Find("Hidden")->gameObject()->activeSelf());
     ASSERT_NE(copy->transform()->Find("Body"), nullptr);
     EXPECT_TRUE(copy->activeInHierarchy());
     EXPECT_EQ(copy->transform()->Find("Body")->localPosition(), (Vector3{0, 1, 0}));
