@@ -1,0 +1,27 @@
+#pragma once
+// Where the battle gets its scene-object templates. The battle module preloads its assets and
+// loads the battle scene through this, so the source of assets is one seam: the engine asset
+// system today (EngineBattleAssetLoader), the content layer's resource module once it takes over.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/assets/TemplateAsset.h"
+
+namespace horde::battle {
+
+class BattleAssetLoader {
+public:
+    // Called once per request on the main thread: the template, or null and the reason. A loader
+    // must answer every request it accepts, failures included (the launch chain counts answers),
+    // unless the loader itself is destroyed first; it may answer within the call.
+    using Callback = std::function<void(std::shared_ptr<engine::TemplateAsset> prefab, const std::string& error)>;
+
+    virtual ~BattleAssetLoader() = default;
+    // Loads the scene-object template at `address`. Loaded templates stay loaded for the loader's
+    // lifetime, so later requests of the same address are cheap.
+    virtual void LoadPrefabAsset(std::string_view address, Callback callback) = 0;
+};
+
+}  // namespace horde::battle
