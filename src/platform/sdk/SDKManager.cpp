@@ -144,9 +144,12 @@ void SDKManager::SetFireBaseDeviceId(std::string_view id) {
 void SDKManager::GetFireBaseId(std::function<void(const std::string&)> callback) {
     auto p = Phone();
     if (!_isFireBaseInit || !p) return;
-    p->analytics.GetAnalyticsInstanceId([callback = std::move(callback)](std::string id) {
-        TimerManager::Instance().AddOneShotTask(0, [callback, id = std::move(id)] {
-            if (callback) callback(id);
+    // The callback may hold a script function: it is moved, never copied, off the main thread,
+    // and called and released on the main thread.
+    auto shared = std::make_shared<std::function<void(const std::string&)>>(std::move(callback));
+    p->analytics.GetAnalyticsInstanceId([shared](std::string id) {
+        TimerManager::Instance().AddOneShotTask(0, [shared, id = std::move(id)] {
+            if (*shared) (*shared)(id);
             return true;
         });
     });
