@@ -30,6 +30,7 @@ LuaEnv::LuaEnv() : core_(std::make_shared<detail::EnvCore>()) {
     lua_setglobal(L_, kCoreTableName);
 
     InstallRequire();
+    WatchGlobalsMetatable();
 }
 
 LuaEnv::~LuaEnv() {
@@ -61,6 +62,40 @@ void LuaEnv::InstallRequire() {
     detail::PushNative(L_, "searcher", [this](lua_State* L) { return Search(L); });
     lua_rawseti(L_, -2, 2);
     lua_pop(L_, 2);
+}
+
+void LuaEnv::WatchGlobalsMetatable() {
+    // setmetatable(_G, mt) and debug.setmetatable(_G, mt) go through a wrapper that notes the
+    // change; the original does the work and raises its own errors.
+    lua_getglobal(L_, "setmetatable");
+    lua_pushcclosure(L_, &LuaEnv::WatchedSetMetatable, 1);
+    lua_setglobal(L_, "setmetatable");
+    if (lua_getglobal(L_, "debug") == LUA_TTABLE) {
+        lua_getfield(L_, -1, "setmetatable");
+        lua_pushcclosure(L_, &LuaEnv::WatchedSetMetatable, 1);
+        lua_setfield(L_, -2, "setmetatable");
+    }
+    lua_pop(L_, 1);
+}
+
+int LuaEnv::WatchedSetMetatable(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    const bool globals = lua_rawequal(L, 1, -1) != 0;
+    lua_pop(L, 1);
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    if (globals) From(L)->NoteGlobalsMetatable(L);
+    return lua_gettop(L);
+}
+
+void LuaEnv::GlobalsMetatableChanged() { NoteGlobalsMetatable(L_); }
+
+void LuaEnv::NoteGlobalsMetatable(lua_State* L) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    globalsMetatable_ = lua_getmetatable(L, -1) != 0;
+    lua_settop(L, globalsMetatable_ ? -3 : -2);
 }
 
 int LuaEnv::Search(lua_State* L) {

@@ -68,6 +68,13 @@ public:
     size_t PendingReleases() const;
 
     bool IsMainThread() const;
+
+    // Whether the globals table may have a metatable. The scripts' setmetatable and
+    // debug.setmetatable keep this up to date, so hot paths can read globals without a protected
+    // call while no metamethod can run; native code that sets a metatable on the globals table
+    // itself calls GlobalsMetatableChanged() afterwards.
+    bool GlobalsMayHaveMetatable() const { return globalsMetatable_; }
+    void GlobalsMetatableChanged();
     size_t MemoryInUse() const { return memory_.inUse; }        // bytes held by the interpreter
     uint64_t Allocations() const { return memory_.allocations; } // blocks obtained or grown, ever
 
@@ -82,6 +89,9 @@ private:
     static int Panic(lua_State* L);
     static void Warn(void* ud, const char* message, int toBeContinued);
     void InstallRequire();
+    void WatchGlobalsMetatable();
+    static int WatchedSetMetatable(lua_State* L);
+    void NoteGlobalsMetatable(lua_State* L);
     int Search(lua_State* L);
 
     Memory memory_;  // declared first: the state allocates through it until it is closed
@@ -90,6 +100,7 @@ private:
     std::vector<Loader> loaders_;
     std::vector<int> releasing_;  // reused by Tick
     std::string warning_;         // a warning arriving in pieces
+    bool globalsMetatable_ = false;
 };
 
 template <typename T>

@@ -600,7 +600,7 @@ R LuaFunction::Call(const A&... args) const {
                   "a result cannot be a view into the popped stack");
     lua_State* L = LiveState();
     const int top = lua_gettop(L);
-    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2)) throw LuaException("script stack overflow");
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 8)) throw LuaException("script stack overflow");
     lua_pushcfunction(L, &detail::MessageHandler);
     Push(L);
     try {

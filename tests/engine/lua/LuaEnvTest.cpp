@@ -157,6 +157,22 @@ TEST(LuaEnv, GlobalsReadThroughAFailingMetatableRaiseInsteadOfAborting) {
     EXPECT_EQ(lua_gettop(env.State()), 0);
 }
 
+TEST(LuaEnv, KnowsWhetherTheGlobalsHaveAMetatable) {
+    LuaEnv env;
+    EXPECT_FALSE(env.GlobalsMayHaveMetatable());
+    env.DoString("local set = setmetatable set(_G, {})");
+    EXPECT_TRUE(env.GlobalsMayHaveMetatable());
+    env.DoString("debug.setmetatable(_G, nil)");
+    EXPECT_FALSE(env.GlobalsMayHaveMetatable());
+    env.DoString("setmetatable({}, {}) debug.setmetatable(1, nil)");  // other targets leave it alone
+    EXPECT_FALSE(env.GlobalsMayHaveMetatable());
+    // The wrapped functions keep their results and their errors.
+    EXPECT_TRUE(Eval<bool>(env, "(function() local t = {} return setmetatable(t, {}) == t end)()"));
+    env.DoString("setmetatable(_G, { __metatable = 'locked' })");
+    EXPECT_NE(ErrorOf(env, "setmetatable(_G, nil)").find("cannot change a protected metatable"), std::string::npos);
+    EXPECT_TRUE(env.GlobalsMayHaveMetatable());
+}
+
 TEST(LuaEnv, CountsItsMemory) {
     LuaEnv env;
     const size_t before = env.MemoryInUse();
