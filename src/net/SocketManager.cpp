@@ -61,18 +61,18 @@ SocketManager& SocketManager::Instance() {
     return instance;
 }
 
-SocketManager::SocketManager() { tempMsgList.reserve(MessageQueue::kInitialCapacity); }
+SocketManager::SocketManager() {
+    tempMsgList.reserve(MessageQueue::kInitialCapacity);
+    // Built before this manager, so a static manager's worker threads can never outlive the pool
+    // they fire into.
+    EventComponent::SharedPool();
+}
 
 SocketManager::~SocketManager() {
     // No logging and no events here: this may run while the program is being torn down.
     std::unique_ptr<SocketConnection> last = Detach(nullptr);
     last.reset();
-    {
-        // A thread that was closing its own connection finishes that close first.
-        std::unique_lock lock(callbackMutex_);
-        callbackDone_.wait(lock, [&] { return callbacksInFlight_ == 0; });
-    }
-    ReapRetired();
+    SettleWorkers();
     for (ByteArray& a : tempMsgList) StreamBufferPool::RecycleBuffer(std::move(a));
 }
 
@@ -148,7 +148,6 @@ void SocketManager::OnApplicationQuit() { doClose(); }
 // ---- script operations -------------------------------------------------------------------------
 
 void SocketManager::Connect(const std::string& host, int port) {
-    ReapRetired();
     doClose();
     if (mStatus.load() != ESocket::Closed) {
         Log::Info("Connect mStatus != ESocket.Closed");
@@ -192,13 +191,19 @@ void SocketManager::Connect(const std::string& host, int port) {
 }
 
 void SocketManager::Disconnect() {
-    if (mStatus.load() == ESocket::Closed) return;
+    if (mStatus.load() == ESocket::Closed) {
+        SettleWorkers();
+        return;
+    }
     doClose();
     Fire(EventId::NETWORK_SOCKET_CONNECT_FAILURE, std::string());
 }
 
 void SocketManager::ForceDisconnect() {
-    if (mStatus.load() == ESocket::Closed) return;
+    if (mStatus.load() == ESocket::Closed) {
+        SettleWorkers();
+        return;
+    }
     doClose();
 }
 
@@ -313,11 +318,17 @@ void SocketManager::ReapRetired() {
 
 void SocketManager::doClose() {
     std::unique_ptr<SocketConnection> connection = Detach(nullptr);
-    if (!connection) {
-        Log::Info("doClose = null return");
-        return;
+    if (!connection) Log::Info("doClose = null return");
+    else CloseDetached(std::move(connection));
+    SettleWorkers();
+}
+
+void SocketManager::SettleWorkers() {
+    {
+        std::unique_lock lock(callbackMutex_);
+        callbackDone_.wait(lock, [&] { return callbacksInFlight_ == 0; });
     }
-    CloseDetached(std::move(connection));
+    ReapRetired();
 }
 
 void SocketManager::onSocketClosed(const SocketConnection* origin, const std::string& msg) {

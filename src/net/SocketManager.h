@@ -83,9 +83,14 @@ private:
     // closed; null when there is nothing to take.
     std::unique_ptr<SocketConnection> Detach(const SocketConnection* origin);
     // Stops and joins the threads (outside every lock), returns the arrays to the pool and
-    // closes the socket. A connection closed from its own thread is kept until ReapRetired.
+    // closes the socket. A connection closed from its own thread is kept until ReapRetired
+    // (every Update) joins it.
     void CloseDetached(std::unique_ptr<SocketConnection> connection);
     void ReapRetired();
+    // Waits until no connection thread is inside a Listener call (one closing its own
+    // connection finishes that close), then reaps. Every close ends with it, so once a close
+    // has returned no thread of an earlier connection is still running.
+    void SettleWorkers();
     void doClose();
     // Closes `origin` (null: whatever is current) with `msg` and fires event 2.
     void onSocketClosed(const SocketConnection* origin, const std::string& msg);

@@ -144,7 +144,7 @@ TEST_F(SocketTest, SplitAndJoinedDeliveriesArriveWhole) {
     TestGameServer server;
     ConnectTo(server);
     std::vector<Bytes> sent;
-    for (uint32_t i = 0; i < 3; ++i) sent.push_back(MakeMessage(i, 7 * i));
+    for (uint32_t i = 0; i < 3; ++i) sent.push_back(MakeMessage(i, 60 * i));  // 14, 74 and 134 bytes
 
     server.SetEcho(Delivery::EveryByte);
     for (const Bytes& m : sent) manager->SendMsg(std::span<const uint8_t>(m));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -101,7 +102,7 @@ protected:
         PumpUntil([] { return false; }, span);
     }
 
-    engine::LogCapture log{getenv("NET_ECHO") != nullptr};
+    engine::LogCapture log{std::getenv("NET_ECHO") != nullptr};  // NET_ECHO=1 prints the lines too
     std::unique_ptr<SocketManager> manager;
     std::vector<FiredEvent> events;
     std::vector<Bytes> received;
