@@ -33,6 +33,11 @@ void Phone::Install(std::shared_ptr<Phone> phone) {
     }
 }
 
+void Phone::Shutdown() {
+    for (PhoneService* s : std::initializer_list<PhoneService*>{&activity, &ads, &signIn, &analytics, &attribution, &social})
+        s->thread().Stop();
+}
+
 bool Phone::WaitIdle(std::chrono::milliseconds timeout) {
     // Answers of one service can make another busy only through the game, so one round suffices.
     bool ok = true;

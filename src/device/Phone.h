@@ -29,6 +29,9 @@ public:
 
     // Until every service has sent what is due.
     bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Stops every service's thread: answers not yet sent are dropped, later ones never start.
+    // The program calls this before it tears down what the answers would reach.
+    void Shutdown();
 
     DeviceInfo info;  // first: the activity reads it
     Activity activity{info};
