@@ -129,6 +129,9 @@ void SocketManager::DeliverReceived() {
         } catch (const std::exception& e) {
             Log::Error("SocketManager UpdatePacket Error :{0}", e.what());
             break;
+        } catch (...) {
+            Log::Error("SocketManager UpdatePacket Error :{0}", "unknown error");
+            break;
         }
     }
     delivering_ = false;

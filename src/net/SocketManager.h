@@ -6,6 +6,7 @@
 //   NETWORK_SOCKET_CONNECT_FAILURE (2)  every failure and Disconnect(), the text as user data
 //                                       (std::string; empty for Disconnect)
 //   NETWORK_FORCE_HEART_BEAT (3)        back from pause while connected, null user data
+// ForceDisconnect, ClearThread, quit and a connect abandoned by a newer Connect fire nothing.
 //
 // Threads: the main thread calls everything here (SendMsg may come from any thread). Each
 // connection attempt is its own SocketConnection with a receive and a send thread; received
