@@ -1,0 +1,162 @@
+// The demo's battle content. The data tables are read the way the game reads them: through the
+// demo's own LuaDataTableUtils, which requires "DataTable.<Name>"; every id one table names in
+// another must exist, so later battle code can play the demo content as it is. The battle's
+// templates must be catalogued and build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "battle/BattleModule.h"
+#include "battle/TableManager.h"
+#include "engine/assets/ContentCatalog.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/core/World.h"
+#include "engine/core/Debug.h"
+#include "engine/lua/LuaEnv.h"
+#include "script/LuaManager.h"
+
+using namespace horde;
+using namespace horde::battle;
+
+namespace {
+
+std::filesystem::path Demo() {
+    const char* root = std::getenv("HORDE_SOURCE_DIR");
+    return std::filesystem::path(root ? root : ".") / "demo";
+}
+std::filesystem::path LuaRoot() { return Demo() / "Assets/GameAsset/Lua"; }
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class DemoTablesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        env.AddLoader([](std::string& path) -> std::optional<std::string> {
+            std::string file = path;
+            std::replace(file.begin(), file.end(), '.', '/');
+            const std::filesystem::path script = LuaRoot() / (file + ".lua.txt");
+            if (!std::filesystem::exists(script)) return std::nullopt;
+            return ReadText(script);
+        });
+        script::LuaManager::Instance().Reset();
+        script::LuaManager::Instance().LuaEnv = &env;
+        env.DoString("require 'Utils.LuaDataTableUtils'");
+        result = std::make_unique<engine::Outcome<void>>(tables.Init());
+    }
+    void TearDown() override { script::LuaManager::Instance().Reset(); }
+
+    bool HasUnit(int32_t id) const { return tables.GetUnitConfigInfo(id) != nullptr; }
+    bool HasSkill(int32_t id) const { return tables.SkillTable().Contains(id); }
+
+    engine::LogCapture log;
+    lua::LuaEnv env;
+    TableManager tables;
+    std::unique_ptr<engine::Outcome<void>> result;
+};
+
+TEST_F(DemoTablesTest, LoadCleanly) {
+    ASSERT_TRUE(*result) << result->error();
+    EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+    EXPECT_FALSE(tables.UnitTable().empty());
+    EXPECT_FALSE(tables.SkillTable().empty());
+    EXPECT_FALSE(tables.LevelUpExp.empty());
+}
+
+TEST_F(DemoTablesTest, HoldTheContentTheBattleNeeds) {
+    ASSERT_TRUE(*result);
+    auto hero = tables.GetHeroConfigInfo(1001);  // the hero of heroId 0
+    ASSERT_TRUE(hero);
+    ASSERT_TRUE(HasUnit(hero->entity));
+    EXPECT_EQ(tables.GetUnitConfigInfo(hero->entity)->type, 3);
+    EXPECT_FALSE(tables.GetUnitConfigInfo(hero->entity)->skillList.empty());  // the weapon
+    EXPECT_TRUE(HasUnit(5001001));   // the boss-arena post
+    EXPECT_EQ(tables.GetUnitConfigInfo(5001001)->type, 5);
+    EXPECT_TRUE(HasSkill(40059001));  // given on revive
+
+    std::map<int, int> kinds;  // unit type -> templates
+    for (const auto& [id, unit] : tables.UnitTable()) ++kinds[unit->type];
+    EXPECT_GE(kinds[1], 5);  // three little kinds, an elite, a boss
+    EXPECT_GE(kinds[2], 2);
+    EXPECT_GE(kinds[4], 3);  // experience, coins, a chest
+
+    ASSERT_TRUE(tables.GetLevelConfigInfo(1));
+    EXPECT_FALSE(tables.GetLevelConfigInfo(1)->bossRefresh.empty());
+    EXPECT_FALSE(tables.GetLevelConfigInfo(1)->eliteRefresh.empty());
+}
+
+TEST_F(DemoTablesTest, EveryNamedIdExists) {
+    ASSERT_TRUE(*result);
+    for (const auto& [id, unit] : tables.UnitTable()) {
+        for (int32_t s : unit->skillList) EXPECT_TRUE(HasSkill(s)) << "unit " << id << " skill " << s;
+        for (int32_t d : unit->dropItemEntity) EXPECT_TRUE(HasUnit(d)) << "unit " << id << " drop " << d;
+        EXPECT_FALSE(unit->resPath.empty()) << id;
+    }
+    for (const auto& [id, skill] : tables.SkillTable()) {
+        if (skill->effectType == 1 || skill->effectType == 19) {
+            for (int32_t t : skill->effectParam1) EXPECT_TRUE(HasUnit(t)) << "skill " << id << " spawns " << t;
+        }
+        EXPECT_TRUE(tables.GetSkillConfigInfoByGroupIdAndLevel(skill->groupId, 1)) << "group " << skill->groupId;
+        EXPECT_LE(skill->level, skill->maxLevel) << id;
+    }
+    for (const auto& [id, drop] : tables.DropTable()) {
+        EXPECT_TRUE(tables.GetSkillConfigInfoByGroupIdAndLevel(drop->groupId, 1)) << "drop " << id;
+        for (const auto& [group, level] : drop->precondition)
+            EXPECT_TRUE(tables.GetSkillConfigInfoByGroupIdAndLevel(group, level)) << "drop " << id;
+    }
+    for (const auto& [id, level] : tables.LevelTable()) {
+        for (const IntList* waves : {&level->monsterRefresh, &level->eliteRefresh, &level->bossRefresh})
+            for (int32_t w : *waves) EXPECT_TRUE(tables.GetMonsterRefreshConfigInfo(w)) << "level " << id;
+        for (const auto& [chest, weight] : level->treasureProbability) EXPECT_TRUE(HasUnit(chest)) << chest;
+        for (int32_t item : level->fullFall) {
+            ASSERT_TRUE(HasUnit(item)) << item;
+            const IntList& skills = tables.GetUnitConfigInfo(item)->skillList;
+            ASSERT_FALSE(skills.empty()) << item;
+            EXPECT_LE(tables.GetSkillConfigInfo(skills[0])->activeSkill, 0) << "a fallback item's skill " << skills[0];
+        }
+        EXPECT_LT(level->dropCoinMin, level->dropCoinMax);
+    }
+    for (const auto& [id, wave] : tables.RefreshTable()) {
+        ASSERT_EQ(wave->startTime.size(), wave->entityId.size()) << id;
+        for (size_t i = 0; i < wave->entityId.size(); ++i) {
+            EXPECT_EQ(wave->entityId[i].size(), wave->num[i].size()) << id;
+            EXPECT_EQ(wave->entityId[i].size(), wave->refreshInterval[i].size()) << id;
+            EXPECT_EQ(wave->entityId[i].size(), wave->refreshNum[i].size()) << id;
+            for (int32_t e : wave->entityId[i]) EXPECT_TRUE(HasUnit(e)) << "wave " << id << " entity " << e;
+        }
+    }
+    for (int32_t s : tables.soundSkillIdList) EXPECT_TRUE(HasSkill(s)) << s;
+    for (int32_t t : tables.battleBoxGuide) EXPECT_TRUE(HasUnit(t)) << t;
+    for (int32_t g : tables.NewPlayerGuideSkills) EXPECT_TRUE(tables.GetDropSkillConfigInfoByGroupId(g)) << g;
+}
+
+TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {
+    auto catalog = engine::ContentCatalog::Parse(ReadText(Demo() / "catalog.battle.json"));
+    ASSERT_TRUE(catalog) << catalog.error();
+    std::vector<std::string> addresses(BattleModule::kPreloadAssets.begin(), BattleModule::kPreloadAssets.end());
+    addresses.push_back(BattleModule::kScenePath);
+    addresses.push_back("Assets/GameAsset/Battle/Bg/StageBg_1.prefab");  // the demo's CSCallLuaUtils.getCurrentStageBg
+    engine::World world;
+    for (const std::string& address : addresses) {
+        const engine::CatalogEntry* entry = catalog.value().Find(address);
+        ASSERT_TRUE(entry) << address;
+        EXPECT_EQ(entry->kind, engine::AssetKind::Template) << address;
+        auto prefab = engine::TemplateAsset::Build(*entry, ReadText(Demo() / entry->file), world);
+        EXPECT_TRUE(prefab) << address << ": " << prefab.error();
+    }
+    auto scene = engine::TemplateAsset::Build(*catalog.value().Find(BattleModule::kScenePath),
+                                              ReadText(Demo() / catalog.value().Find(BattleModule::kScenePath)->file),
+                                              world);
+    ASSERT_TRUE(scene);
+    for (const char* root : {"MainRoot", "ItemRoot", "BulletRoot", "JumpNumberRoot", "RecyclePoolRoot",
+                             "BgRoot/LevelType1", "CameraRoot/BattleCamera"})
+        EXPECT_TRUE(scene.value()->root()->transform()->Find(root)) << root;
+}
+
+}  // namespace
