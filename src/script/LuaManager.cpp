@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "foundation/Log.h"
@@ -120,6 +121,7 @@ CallContext LuaManager::PrepareCall(const lua::LuaTable& table, std::string_view
         LogNoEnv();
         return {};
     }
+    assert(env->IsMainThread() && "scripts are called on the main thread only");
     lua_State* L = env->State();
     CallContext context;
     context.L = L;

@@ -16,6 +16,7 @@
 // numbers, text as strings, bool as boolean, a std::vector<LuaValue> (or span) as its elements in
 // order, anything else through lua::LuaStack (tables, functions, native objects, callbacks). The
 // call context lives on the native stack; a call allocates nothing once the names are interned.
+#include <cassert>
 #include <functional>
 #include <map>
 #include <span>
@@ -218,8 +219,12 @@ private:
     static R CallByName(CallName tableName, CallName funcName, const A&... args);
     static CallContext PrepareByName(lua::LuaEnv& env, CallName tableName, CallName funcName);
     static CallContext PrepareFunction(const lua::LuaFunction& function);
+    // Pushes one argument by its type; returns how many values that took.
     template <typename A>
-    static void PushArg(CallContext& context, const A& arg);
+    static int PushValue(lua_State* L, const A& arg);
+    // Runs the call set up above `top` with `count` arguments and converts its first result.
+    template <typename R>
+    static R RunCall(lua_State* L, int count, int top);
     template <typename... A>
     static void PushArgs(CallContext& context, const A&... args);
     // Calls a bound entry point; unbound is a NullReferenceException naming it.
@@ -245,39 +250,36 @@ R LuaManager::CallByName(CallName tableName, CallName funcName, const A&... args
         LogNoEnv();
         return Default<R>();
     }
-    CallContext context;
+    assert(env->IsMainThread() && "scripts are called on the main thread only");
     if (tableName.IsEmpty()) [[unlikely]] {
-        context = PrepareByName(*env, tableName, funcName);  // "Table.function" in one name
-    } else {
-        // The common shape, inline and kept to the interpreter's own calls.
-        lua_State* L = env->State();
-        context.L = L;
-        context.funcName = funcName;
-        context.oldTop = lua_gettop(L);
-        context.errFunc = context.oldTop + 1;
-        if (!lua_checkstack(L, detail::kCallSlots)) detail::ThrowStackOverflow();
-        lua_pushcfunction(L, &lua::detail::MessageHandler);
-        bool found;
-        try {
-            found = env->GlobalsMayHaveMetatable()
-                        ? detail::FindFunctionGuarded(L, context.oldTop + 2, tableName, funcName, context.hasTable)
-                        : detail::FindFunction(L, context.oldTop + 2, tableName, funcName, context.hasTable);
-        } catch (void*) {
-            throw;  // the interpreter's own unwinding
-        } catch (...) {
-            lua_settop(L, context.oldTop);
-            throw;
-        }
+        CallContext context = PrepareByName(*env, tableName, funcName);  // "Table.function" in one name
+        if (!context.hasFunction) return Default<R>();
+        PushArgs(context, args...);
+        return EndCall<R>(context);
+    }
+    // The common shape, inline and in locals, kept to the interpreter's own calls.
+    lua_State* L = env->State();
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, detail::kCallSlots)) detail::ThrowStackOverflow();
+    lua_pushcfunction(L, &lua::detail::MessageHandler);
+    bool hasTable = false;
+    int count;
+    try {
+        const bool found = env->GlobalsMayHaveMetatable()
+                               ? detail::FindFunctionGuarded(L, top + 2, tableName, funcName, hasTable)
+                               : detail::FindFunction(L, top + 2, tableName, funcName, hasTable);
         if (!found) {
-            lua_settop(L, context.oldTop);
+            lua_settop(L, top);
             return Default<R>();
         }
-        context.hasFunction = true;
-        context.paramCount = context.hasTable ? 1 : 0;
+        count = (hasTable ? 1 : 0) + (0 + ... + PushValue(L, args));
+    } catch (void*) {
+        throw;  // the interpreter's own unwinding
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
     }
-    if (!context.hasFunction) return Default<R>();
-    PushArgs(context, args...);
-    return EndCall<R>(context);
+    return RunCall<R>(L, count, top);
 }
 
 template <typename R, typename... A>
@@ -297,9 +299,8 @@ R LuaManager::CallBound(const lua::LuaFunction& function, const char* name, cons
 }
 
 template <typename A>
-void LuaManager::PushArg(CallContext& context, const A& arg) {
+int LuaManager::PushValue(lua_State* L, const A& arg) {
     using D = std::decay_t<A>;
-    lua_State* L = context.L;
     if constexpr (std::is_same_v<D, bool>) {
         lua_pushboolean(L, arg);
     } else if constexpr (std::is_integral_v<D>) {
@@ -316,20 +317,20 @@ void LuaManager::PushArg(CallContext& context, const A& arg) {
         lua_pushlstring(L, s.data(), s.size());
     } else if constexpr (std::is_same_v<D, std::vector<lua::LuaValue>> ||
                          std::is_same_v<D, std::span<const lua::LuaValue>>) {
-        if (!lua_checkstack(L, static_cast<int>(arg.size()))) throw lua::LuaException("script stack overflow");
-        for (const lua::LuaValue& v : arg) PushAny(context, v);
-        return;
+        if (!lua_checkstack(L, static_cast<int>(arg.size()) + detail::kCallSlots)) detail::ThrowStackOverflow();
+        for (const lua::LuaValue& v : arg) v.Push(L);
+        return static_cast<int>(arg.size());
     } else {
         lua::LuaStack<D>::Push(L, arg);
     }
-    ++context.paramCount;
+    return 1;
 }
 
 template <typename... A>
 void LuaManager::PushArgs(CallContext& context, const A&... args) {
     if constexpr (sizeof...(A) > 0) {
         try {
-            (PushArg(context, args), ...);
+            context.paramCount += (0 + ... + PushValue(context.L, args));
         } catch (void*) {
             throw;  // the interpreter's own unwinding
         } catch (...) {
@@ -343,16 +344,19 @@ void LuaManager::PushArgs(CallContext& context, const A&... args) {
 template <typename T>
 T LuaManager::EndCall(CallContext& context) {
     if (!context.hasFunction) return Default<T>();
-    lua_State* L = context.L;
     context.hasFunction = false;
-    constexpr int kResults = std::is_void_v<T> ? 0 : 1;
-    if (lua_pcall(L, context.paramCount, kResults, context.errFunc) != LUA_OK)
-        lua::detail::ThrowCallError(L, context.oldTop);
-    if constexpr (std::is_void_v<T>) {
-        lua_settop(L, context.oldTop);
+    return RunCall<T>(context.L, context.paramCount, context.oldTop);
+}
+
+template <typename R>
+[[gnu::always_inline]] inline R LuaManager::RunCall(lua_State* L, int count, int top) {
+    constexpr int kResults = std::is_void_v<R> ? 0 : 1;
+    if (lua_pcall(L, count, kResults, top + 1) != LUA_OK) lua::detail::ThrowCallError(L, top);
+    if constexpr (std::is_void_v<R>) {
+        lua_settop(L, top);
     } else {
-        lua::detail::StackRestore restore{L, context.oldTop};
-        return CastResult<T>(L, -1);
+        lua::detail::StackRestore restore{L, top};
+        return CastResult<R>(L, -1);
     }
 }
 

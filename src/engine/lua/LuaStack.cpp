@@ -38,7 +38,10 @@ void PushObject(lua_State* L, const LuaObject& object) {
     lua_pushvalue(L, -1);
     if (lua_rawget(L, -3) == LUA_TUSERDATA) {  // [mt, cache, key, ud]
         const auto* cached = static_cast<const LuaObject*>(lua_touserdata(L, -1));
-        if (cached->Tag() == object.Tag()) {
+        // Reuse only a box that holds at least as much: a shared push must not land in a plain
+        // pointer's box, or the scripts would not co-own the object.
+        const bool holdsEnough = object.Hold() != NativeHold::Shared || cached->Hold() == NativeHold::Shared;
+        if (cached->Tag() == object.Tag() && holdsEnough) {
             lua_replace(L, -4);
             lua_pop(L, 2);
             return;

@@ -222,6 +222,18 @@ TEST_F(Registration, SharedObjectsLiveWhileTheScriptsHoldThem) {
     EXPECT_TRUE(watched.expired());
 }
 
+TEST_F(Registration, ASharedPushIsNeverServedByAPlainPointersBox) {
+    auto v = std::make_shared<Vec2>(Vec2{5, 6});
+    std::weak_ptr<Vec2> watched = v;
+    env.SetGlobal("plain", v.get());  // by pointer first
+    env.SetGlobal("shared", v);       // then co-owned
+    v.reset();
+    EXPECT_FALSE(watched.expired()) << "the scripts hold a share";
+    EXPECT_EQ(Eval<float>(env, "shared.y"), 6.0f);
+    env.DoString("plain = nil shared = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(Registration, UnregisteredNativeTypesAreRefused) {
     struct Stranger {};
     Stranger s;
