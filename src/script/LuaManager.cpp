@@ -304,30 +304,32 @@ void LuaManager::CallLuaFunctionEntry2Param(std::string_view tableName, std::str
     const lua::LuaTable table = LuaEnv->NewTable();
     for (const auto& [key, value] : p2)
         if (!value.IsNil()) table.Set(key, value);  // a null value leaves its key absent
-    CallBound(eventDelegatCallLuaFunctionEntry2Param, ScriptEntryPoints::CallLuaFunctionEntry, tableName, funcName, p1, table);
+    CallBound(eventDelegatCallLuaFunctionEntry2Param, ScriptEntryPoints::CallLuaFunctionEntry, tableName, funcName, p1,
+              table);
 }
 
 bool LuaManager::CallLuaFunctionEntry1ParamReturnBool(std::string_view tableName, std::string_view funcName,
                                                       const lua::LuaValue& p1) {
-    return CallBound<bool>(eventDelegatCallLuaFunctionEntry1ParamReturnBool, ScriptEntryPoints::CallLuaFunctionEntry, tableName,
-                           funcName, p1);
+    return CallBound<bool>(eventDelegatCallLuaFunctionEntry1ParamReturnBool, ScriptEntryPoints::CallLuaFunctionEntry,
+                           tableName, funcName, p1);
 }
 
 bool LuaManager::CallLuaFunctionEntry2ParamReturnBool(std::string_view tableName, std::string_view funcName,
                                                       const lua::LuaValue& p1, const lua::LuaValue& p2) {
-    return CallBound<bool>(eventDelegatCallLuaFunctionEntry2ParamReturnBool, ScriptEntryPoints::CallLuaFunctionEntry, tableName,
-                           funcName, p1, p2);
+    return CallBound<bool>(eventDelegatCallLuaFunctionEntry2ParamReturnBool, ScriptEntryPoints::CallLuaFunctionEntry,
+                           tableName, funcName, p1, p2);
 }
 
 void LuaManager::CallStaticLuaFunctionEntry1Param(std::string_view tableName, std::string_view funcName,
                                                   const lua::LuaValue& p1) {
-    CallBound(eventDelegatCallStaticLuaFunctionEntry1Param, ScriptEntryPoints::CallStaticLuaFunctionEntry, tableName, funcName, p1);
+    CallBound(eventDelegatCallStaticLuaFunctionEntry1Param, ScriptEntryPoints::CallStaticLuaFunctionEntry, tableName,
+              funcName, p1);
 }
 
 bool LuaManager::CallStaticLuaFunctionEntry2ParamReturnBool(std::string_view tableName, std::string_view funcName,
                                                             const lua::LuaValue& p1, const lua::LuaValue& p2) {
-    return CallBound<bool>(eventDelegatCallStaticLuaFunctionEntry2ParamReturnBool, ScriptEntryPoints::CallStaticLuaFunctionEntry,
-                           tableName, funcName, p1, p2);
+    return CallBound<bool>(eventDelegatCallStaticLuaFunctionEntry2ParamReturnBool,
+                           ScriptEntryPoints::CallStaticLuaFunctionEntry, tableName, funcName, p1, p2);
 }
 
 void LuaManager::OpenGameUIEx(std::string_view uiId, std::string_view uiGroupName, const lua::LuaTable& table) {
@@ -351,7 +353,8 @@ void LuaManager::HandleNetMessage(const lua::LuaTable& table) {
 }
 
 void LuaManager::HandleProcessErrorMessage(const lua::LuaTable& table) {
-    if (eventOnProcessErrorMessage) CallBound(eventOnProcessErrorMessage, ScriptEntryPoints::OnNetProcessErrorMessage, table);
+    if (eventOnProcessErrorMessage)
+        CallBound(eventOnProcessErrorMessage, ScriptEntryPoints::OnNetProcessErrorMessage, table);
 }
 
 void LuaManager::HandleNetPushMessage(const lua::LuaTable& table) {
@@ -359,7 +362,8 @@ void LuaManager::HandleNetPushMessage(const lua::LuaTable& table) {
 }
 
 void LuaManager::HandleWebSocketMessage(std::string_view jsonMsg) {
-    if (eventOnWebSocketHandleMessage) CallBound(eventOnWebSocketHandleMessage, ScriptGlobals::OnWebSocketHandleMessage, jsonMsg);
+    if (eventOnWebSocketHandleMessage)
+        CallBound(eventOnWebSocketHandleMessage, ScriptGlobals::OnWebSocketHandleMessage, jsonMsg);
 }
 
 void LuaManager::NetReset() {

@@ -292,7 +292,8 @@ R LuaManager::CallLuaFunc(const lua::LuaTable& table, std::string_view funcName,
 
 template <typename R, typename... A>
 R LuaManager::CallBound(const lua::LuaFunction& function, const char* name, const A&... args) {
-    if (function.IsNil()) throw NullReferenceException(std::string(name) + " is not bound: the scripts did not define it");
+    if (function.IsNil())
+        throw NullReferenceException(std::string(name) + " is not bound: the scripts did not define it");
     CallContext context = PrepareFunction(function);
     PushArgs(context, args...);
     return EndCall<R>(context);

@@ -168,8 +168,9 @@ TEST_F(BridgeEntryPoints, ScriptsReachTheBridgeThroughCore) {
     env.DoString("Core.LuaManager.Instance:Init()");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Init"}));
     EXPECT_TRUE(env.LoadString("return Core.LuaManager.Instance:IsPushMessageLuaNeed('1001')").Call<bool>());
-    EXPECT_EQ(env.LoadString("return Core.LuaManager.Instance:GetLuaGarbage()").Call<std::string>().rfind("lua_garbage:", 0),
-              0u);
+    EXPECT_EQ(
+        env.LoadString("return Core.LuaManager.Instance:GetLuaGarbage()").Call<std::string>().rfind("lua_garbage:", 0),
+        0u);
     env.DoString("Core.LuaManager.Instance:CallStaticLuaFunctionEntry1Param('S', 'g', 'from script')");
     EXPECT_EQ(Calls().back(), "static S g from script nil");
 }

@@ -226,7 +226,8 @@ void InheritMembers(LuaEnv& env, const TypeTag& tag, const TypeTag& base) {
     lua_State* L = env.State();
     StackRestore restore{L, lua_gettop(L)};
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &base) != LUA_TTABLE)
-        throw LuaTypeError(fmt::format("base class {} must be registered before {}", DisplayName(&base), DisplayName(&tag)));
+        throw LuaTypeError(
+            fmt::format("base class {} must be registered before {}", DisplayName(&base), DisplayName(&tag)));
     const int from = lua_gettop(L);
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &tag) != LUA_TTABLE)
         throw LuaTypeError(fmt::format("class {} is not registered", DisplayName(&tag)));

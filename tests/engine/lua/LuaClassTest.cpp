@@ -191,9 +191,11 @@ TEST_F(Registration, ADestroyedEngineObjectIsAScriptErrorNotAUseAfterFree) {
     ASSERT_EQ(units.size(), 1u);
     EXPECT_EQ(units[0]->Hp(), 40);
     units.clear();  // the object goes away while the script still holds it
-    EXPECT_EQ(ErrorOf(env, "u:Damage(1)"), "[string \"chunk\"]:1: calling 'Damage' on bad self (Unit has been destroyed)");
+    EXPECT_EQ(ErrorOf(env, "u:Damage(1)"),
+              "[string \"chunk\"]:1: calling 'Damage' on bad self (Unit has been destroyed)");
     EXPECT_NE(ErrorOf(env, "return u.Hp").find("Unit has been destroyed"), std::string::npos);
-    EXPECT_EQ(ErrorOf(env, "Core.Unit.HpOf(u)"), "[string \"chunk\"]:1: bad argument #1 to 'HpOf' (Unit has been destroyed)");
+    EXPECT_EQ(ErrorOf(env, "Core.Unit.HpOf(u)"),
+              "[string \"chunk\"]:1: bad argument #1 to 'HpOf' (Unit has been destroyed)");
     EXPECT_NE(Eval<std::string>(env, "tostring(u)").find("(destroyed)"), std::string::npos);
     // Native code receiving the handle sees it as gone.
     EXPECT_EQ(env.GetGlobal<Unit*>("u"), nullptr);

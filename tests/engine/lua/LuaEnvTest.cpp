@@ -52,8 +52,9 @@ TEST(LuaEnv, LoadersAreAskedInOrderAndNameTheChunk) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Eval<bool>(env, "require('Main') == require('Main')"));  // loaded once
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(ErrorOf(env, "require('Battle.Main').where()").rfind("Assets/GameAsset/Lua/Battle.Main.lua.txt:1: here", 0),
-              0u);
+    EXPECT_EQ(
+        ErrorOf(env, "require('Battle.Main').where()").rfind("Assets/GameAsset/Lua/Battle.Main.lua.txt:1: here", 0),
+        0u);
 }
 
 TEST(LuaEnv, LoaderFailureSurfacesAsTheRequireError) {

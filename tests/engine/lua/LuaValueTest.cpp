@@ -124,18 +124,22 @@ TEST_F(LuaValues, NativeCallbacksTakeAndReturnTypedValues) {
         ++calls;
         return a + b;
     }));
-    env.SetGlobal("pair", LuaCallback::From([](std::string s) { return std::make_tuple(s + "!", static_cast<int>(s.size())); }));
+    env.SetGlobal(
+        "pair", LuaCallback::From([](std::string s) { return std::make_tuple(s + "!", static_cast<int>(s.size())); }));
     EXPECT_EQ(Eval<int>(env, "add(2, 3)"), 5);
     EXPECT_EQ(Eval<std::string>(env, "pair('hi')"), "hi!");
     EXPECT_EQ(Eval<int>(env, "select(2, pair('hi'))"), 2);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(ErrorOf(env, "add(1)"), "[string \"chunk\"]:1: bad argument #2 to 'callback' (number expected, got no value)");
-    EXPECT_EQ(ErrorOf(env, "add(1, 'x')"), "[string \"chunk\"]:1: bad argument #2 to 'callback' (number expected, got string)");
+    EXPECT_EQ(ErrorOf(env, "add(1)"),
+              "[string \"chunk\"]:1: bad argument #2 to 'callback' (number expected, got no value)");
+    EXPECT_EQ(ErrorOf(env, "add(1, 'x')"),
+              "[string \"chunk\"]:1: bad argument #2 to 'callback' (number expected, got string)");
 }
 
 TEST_F(LuaValues, ScriptFunctionsBecomeNativeCallables) {
     std::function<int(int)> twice;
-    env.SetGlobal("keep", std::function<void(std::function<int(int)>)>([&](std::function<int(int)> f) { twice = std::move(f); }));
+    env.SetGlobal(
+        "keep", std::function<void(std::function<int(int)>)>([&](std::function<int(int)> f) { twice = std::move(f); }));
     env.DoString("keep(function(x) return x * 2 end)");
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice(21), 42);
