@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <thread>
 
@@ -16,16 +14,13 @@ using test::ErrorOf;
 using test::Eval;
 
 TEST(LuaEnv, RequireReachesOnlyPreloadAndOurLoaders) {
-    // A module file in the working directory must stay out of reach.
-    const char* stray = "horde_stray_module.lua";
-    std::ofstream(stray) << "return 'from disk'";
     LuaEnv env;
     EXPECT_EQ(Eval<int>(env, "#package.searchers"), 2);
-    EXPECT_TRUE(Eval<bool>(env, "package.loadlib == nil"));
-    const std::string error = ErrorOf(env, "require 'horde_stray_module'");
-    std::remove(stray);
-    EXPECT_NE(error.find("module 'horde_stray_module' not found"), std::string::npos) << error;
-    EXPECT_NE(error.find("no content script 'horde_stray_module'"), std::string::npos) << error;
+    EXPECT_TRUE(Eval<bool>(env, "package.loadlib == nil and package.path == '' and package.cpath == ''"));
+    const std::string error = ErrorOf(env, "require 'some.module'");
+    EXPECT_NE(error.find("module 'some.module' not found"), std::string::npos) << error;
+    EXPECT_NE(error.find("no content script 'some.module'"), std::string::npos) << error;
+    EXPECT_EQ(error.find("no file"), std::string::npos) << "a file searcher was consulted: " << error;
 
     env.DoString("package.preload.pre = function() return 'preloaded' end");
     EXPECT_EQ(Eval<std::string>(env, "require 'pre'"), "preloaded");
