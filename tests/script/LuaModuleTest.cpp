@@ -1,0 +1,156 @@
+#include "script/LuaModule.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "engine/assets/AssetSystem.h"
+#include "engine/assets/TempContent.h"
+#include "engine/core/Debug.h"
+#include "engine/core/World.h"
+#include "script/LuaManager.h"
+#include "script/ShellBindings.h"
+#include "shell/GameLauncher.h"
+
+using namespace horde;
+using LoadStateType = GameStateMachine::LoadStateType;
+
+namespace {
+
+const char* kMain = R"(
+    calls = {}
+    function Start() calls[#calls + 1] = "Start" end
+    function Update(dt, real) calls[#calls + 1] = string.format("Update %.1f %.1f", dt, real) end
+    function FixedUpdate(step) calls[#calls + 1] = string.format("FixedUpdate %.2f", step) end
+    function OnApplicationQuit() calls[#calls + 1] = "Quit" end
+    Game = { name = "demo" }
+    return true
+)";
+
+struct LuaModuleFixture : ::testing::Test {
+    test::TempContent content{"luamodule"};
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::AssetSystem> assets;
+    GameLauncher* launcher = nullptr;
+    std::unique_ptr<LuaModule> module;
+
+    void AddScript(const std::string& modulePath, const std::string& text) {
+        std::string address = LuaModule::ScriptAddress(modulePath);
+        scripts_.push_back(text);
+        content.Add(address, address, "text", scripts_.back().c_str(), {"kz-lua"});
+    }
+    void Boot() {
+        content.Write();
+        world = std::make_unique<engine::World>();
+        assets = std::make_unique<engine::AssetSystem>(engine::AssetSystemDef{.contentFolder = content.folder()});
+        assets->InitializeAsync().WaitForCompletion();
+        launcher = world->CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+        world->Step(0.1f);  // the launcher starts its state machine
+        LuaModule::ClearBindingInstallers();
+        LuaModule::AddBindingInstaller([](lua::LuaEnv& env) { RegisterShellBindings(env); });
+        module = std::make_unique<LuaModule>();
+        module->Initialize();
+    }
+    std::vector<std::string> Calls() {
+        std::vector<std::string> out;
+        lua::LuaTable calls = module->GetTable("calls");
+        for (lua_Integer i = 1; i <= calls.Length(); ++i) out.push_back(calls.Get<std::string>(i));
+        return out;
+    }
+    void TearDown() override {
+        module.reset();
+        LuaModule::ClearBindingInstallers();
+    }
+
+private:
+    std::list<std::string> scripts_;
+};
+
+}  // namespace
+
+TEST(LuaModuleNames, PathsKeysAndLastNames) {
+    EXPECT_EQ(LuaModule::ScriptAddress("Battle.Main"), "Assets/GameAsset/Lua/Battle/Main.lua.txt");
+    EXPECT_EQ(LuaModule::CacheKey("Assets/GameAsset/Lua/Battle/Main.lua.txt"), "Main.lua");
+    EXPECT_EQ(LuaModule::GetLastPathName("a.b.c"), "c");
+    EXPECT_EQ(LuaModule::GetLastPathName("abc"), "abc");
+}
+
+TEST_F(LuaModuleFixture, StartsTheScriptsBindsHooksAndMovesToLogin) {
+    AddScript("Main", kMain);
+    Boot();
+    module->Update(0.1f, 1.0f);  // before the scripts start: nothing happens
+    module->FixedUpdate();
+    EXPECT_FALSE(module->InitDone());
+    module->LoadLuaScripts(nullptr);
+    EXPECT_TRUE(module->InitDone());
+    EXPECT_EQ(launcher->StateMachine()->CurrentType(), LoadStateType::Login);
+    module->Update(0.5f, 2.0f);
+    module->FixedUpdate();
+    module->LateUpdate();  // not defined by the script: skipped
+    module->OnApplicationQuit();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Start", "Update 0.5 2.0", "FixedUpdate 0.02", "Quit"}));
+    EXPECT_EQ(LuaModule::GameLua().Get<std::string>("name"), "demo");
+    EXPECT_EQ(script::LuaManager::Instance().LuaEnv, module->Env());
+}
+
+TEST_F(LuaModuleFixture, ScriptsReachTheLauncherThroughCore) {
+    AddScript("Main", R"(
+        function Start()
+            local sm = Core.GameLauncher.Instance.StateMachine
+            sm:ChangeState(Core.GameStateMachine.LoadStateType.InitScript)
+            state = sm.CurrentStateType
+        end)");
+    Boot();
+    module->LoadLuaScripts(nullptr);
+    EXPECT_EQ(module->Env()->GetGlobal<int>("state"), 1);
+}
+
+TEST_F(LuaModuleFixture, SameFileNameInTwoFoldersIsNeverCachedAndEachLoadsItsOwnText) {
+    AddScript("Main", R"(
+        function Start() a = require("A.Util"); b = require("B.Util"); c = require("C.Util") end)");
+    AddScript("A.Util", "return 'a'");
+    AddScript("B.Util", "return 'b'");
+    AddScript("C.Util", "return 'c'");  // a third copy must not win either
+    Boot();
+    world->Step(0.1f);  // the preload completes
+    ASSERT_TRUE(module->PreloadDone());
+    EXPECT_EQ(module->CachedScriptCount(), 1u);  // Main.lua only
+    module->LoadLuaScripts(nullptr);
+    EXPECT_EQ(module->Env()->GetGlobal<std::string>("a"), "a");
+    EXPECT_EQ(module->Env()->GetGlobal<std::string>("b"), "b");
+    EXPECT_EQ(module->Env()->GetGlobal<std::string>("c"), "c");
+}
+
+TEST_F(LuaModuleFixture, RequireBeforeThePreloadCompletesUsesTheSynchronousLoad) {
+    AddScript("Main", kMain);
+    Boot();
+    EXPECT_FALSE(module->PreloadDone());
+    module->LoadLuaScripts(nullptr);
+    EXPECT_EQ(Calls().front(), "Start");
+}
+
+TEST_F(LuaModuleFixture, ErrorInMainPropagatesAndTheStateStays) {
+    AddScript("Main", "error('broken main')");
+    Boot();
+    EXPECT_THROW(module->LoadLuaScripts(nullptr), std::exception);
+    EXPECT_EQ(launcher->StateMachine()->CurrentType(), LoadStateType::InitScript);
+}
+
+TEST_F(LuaModuleFixture, MissingScriptFailsTheRequire) {
+    AddScript("Main", "function Start() require('Nowhere') end");
+    Boot();
+    try {
+        module->LoadLuaScripts(nullptr);
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Nowhere"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LuaModuleFixture, PrintGoesToTheLog) {
+    AddScript("Main", "function Start() print('hello', 42) end");
+    Boot();
+    engine::LogCapture log;
+    module->LoadLuaScripts(nullptr);
+    EXPECT_TRUE(log.Contains("hello\t42"));
+}
