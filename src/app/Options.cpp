@@ -31,6 +31,7 @@ std::string DefaultDataDir() {
 
 std::string HelpText() {
     return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
+           "                 [--remote LOC --remote-key FILE] [--phone TEXT]\n"
            "\n"
            "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
            "  --content DIR   content folder with the asset catalog and scripts (default: demo)\n"
@@ -38,6 +39,10 @@ std::string HelpText() {
            "  --dt SECONDS    frame delta, also the real-time step (default: 1/60)\n"
            "  --seed N        seed of the random source (default: 1)\n"
            "  --data DIR      the application's data folder (default: $XDG_DATA_HOME/horde or ~/.local/share/horde)\n"
+           "  --remote LOC    remote content to update from: a folder or an http(s) URL\n"
+           "  --remote-key F  PEM file with the Ed25519 public key the remote catalog is signed with;\n"
+           "                  without it nothing downloaded is used\n"
+           "  --phone TEXT    commands for the desktop phone side (how it answers the bridge)\n"
            "  --help          this text\n";
 }
 
@@ -66,6 +71,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.contentDir)) return r;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return r;
+        } else if (a == "--remote") {
+            if (!value(o.remote)) return r;
+        } else if (a == "--remote-key") {
+            if (!value(o.remoteKeyFile)) return r;
+        } else if (a == "--phone") {
+            if (!value(o.phoneScript)) return r;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.frames) || o.frames < 0) { r.error = "--frames needs a whole number >= 0, not '" + v + "'"; return r; }

@@ -14,6 +14,9 @@ struct Options {
     int64_t frames = -1;          // -1: until the game quits
     float dt = 1.0f / 60.0f;
     uint32_t seed = 1;
+    std::string remote;           // remote content: a folder or an http(s) URL
+    std::string remoteKeyFile;    // PEM file with the Ed25519 public key that signs the remote
+    std::string phoneScript;      // commands for the desktop phone side (answers, failures)
     bool help = false;
 };
 

@@ -8,8 +8,6 @@
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
 #include "foundation/Log.h"
-#include "shell/GameLauncher.h"
-#include "shell/LoadingComponent.h"
 
 namespace horde::app {
 
@@ -23,12 +21,11 @@ int Run(const Options& options) {
 
     engine::World world({.seed = options.seed});
     Wiring wiring(world, options);
-    if (!wiring.ok()) return 2;
-
-    // The first scene: the launcher and the loading screen.
-    world.CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
-    engine::GameObject* loading = world.CreateGameObject("Loading");
-    loading->AddComponent<LoadingComponent>()->goRoot = loading;
+    if (!wiring.ok()) {
+        std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
+        return 2;
+    }
+    wiring.BuildFirstScene();
 
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         world.Step(options.dt);

@@ -1,19 +1,120 @@
 #include "app/Wiring.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "battle/BattleBindings.h"
+#include "battle/BattleModule.h"
+#include "content/HotUpdateModule.h"
+#include "device/Phone.h"
+#include "device/PhoneScript.h"
+#include "engine/assets/AssetSystem.h"
+#include "engine/prefs/Prefs.h"
+#include "foundation/Log.h"
+#include "net/SocketManager.h"
+#include "net/lua/SocketBindings.h"
+#include "platform/PlatformHooks.h"
+#include "platform/PlatformSettings.h"
+#include "platform/SdkHost.h"
+#include "platform/lua/PlatformBindings.h"
+#include "platform/login/GoogleLoginManager.h"
+#include "script/LuaManager.h"
+#include "script/LuaModule.h"
+#include "script/ShellBindings.h"
+#include "shell/EventComponent.h"
+#include "shell/GameLauncher.h"
 #include "shell/GameModuleManager.h"
 #include "shell/InitGameModule.h"
 #include "shell/LaunchHooks.h"
+#include "shell/LoadingComponent.h"
 #include "shell/TimerManager.h"
 
 namespace horde::app {
 
-Wiring::Wiring(engine::World& /*world*/, const Options& /*options*/) {
-    Hooks().registerModules = [](GameModuleManager& m) {
+using GameFramework::Log;
+
+namespace {
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+}  // namespace
+
+Wiring::Wiring(engine::World& world, const Options& options) : world_(world), options_(options) {
+    if (!engine::Prefs::OpenInFolder(options.dataDir)) {
+        error_ = "cannot open the preference store in '" + options.dataDir + "'";
+        return;
+    }
+    assets_ = std::make_unique<engine::AssetSystem>(engine::AssetSystemDef{.contentFolder = options.contentDir});
+
+    phone_ = std::make_shared<device::Phone>();
+    device::Phone::Install(phone_);
+    if (!options.phoneScript.empty()) {
+        std::string problem = device::ApplyPhoneScript(*phone_, options.phoneScript);
+        if (!problem.empty()) {
+            error_ = "--phone: " + problem;
+            return;
+        }
+    }
+    platform::Settings().webClientId = "desktop-web-client";
+
+    content::ContentUpdateSettings update;
+    update.remote = options.remote;
+    update.localContent = options.contentDir;
+    update.dataFolder = options.dataDir;
+    if (!options.remoteKeyFile.empty() && !ReadText(options.remoteKeyFile, update.publicKey)) {
+        error_ = "cannot read the remote content key '" + options.remoteKeyFile + "'";
+        return;
+    }
+
+    // Every script environment gets the layers' classes under Core before any script runs.
+    LuaModule::ClearBindingInstallers();
+    LuaModule::AddBindingInstaller([](lua::LuaEnv& env) {
+        script::LuaManager::Register(env);
+        RegisterShellBindings(env);
+        net::RegisterSocketBindings(env);
+        battle::RegisterBattleBindings(env);
+        platform::RegisterPlatformBindings(env);
+    });
+
+    Hooks().registerModules = [update](GameModuleManager& m) {
         m.Add(TimerManager::Instance());
+        auto& hot = m.Add<content::HotUpdateModule>();
+        hot.Configure(update);
+        m.Add<LuaModule>();
+        hot.SetStartScripts([&m] {
+            if (auto* lua = m.Get<LuaModule>()) lua->LoadLuaScripts(nullptr);
+        });
         m.Add<InitGameModule>();
+        m.Add(net::SocketManager::Instance());
     };
+    Hooks().gameStateMachineChange = [](std::string_view text) {
+        script::LuaManager::CallLuaFunc("CSCallLuaUtils", "gameStateMachineChange", text);
+    };
+    Hooks().initTableMgr = [] { battle::BattleModule::Instance().InitTableMgr(); };
+    platform::InstallLaunchHooks();
 }
 
-Wiring::~Wiring() { Hooks() = LaunchHooks{}; }
+void Wiring::BuildFirstScene() {
+    world_.CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+    engine::GameObject* loading = world_.CreateGameObject("Loading");
+    loading->AddComponent<LoadingComponent>()->goRoot = loading;
+    EventComponent::Instance();
+    world_.CreateGameObject("SdkHost")->AddComponent<platform::SdkHost>();
+    world_.CreateGameObject("GoogleLogin")->AddComponent<platform::GoogleLoginManager>();
+}
+
+Wiring::~Wiring() {
+    battle::BattleModule::Instance().Reset();
+    script::LuaManager::Instance().Reset();
+    if (phone_) phone_->Shutdown();
+    device::Phone::Install(nullptr);
+    Hooks() = LaunchHooks{};
+    LuaModule::ClearBindingInstallers();
+}
 
 }  // namespace horde::app

@@ -1,8 +1,19 @@
 #pragma once
-// Installs what each layer offers the ones below it (the launch hooks) and registers the service
-// modules in their fixed order. Undone when it goes out of scope.
+// The composition root: owns the services that live for the run (asset system, phone side,
+// preference store), installs what each layer offers the ones below it (launch hooks, script
+// bindings) and registers the service modules in their fixed order. Undone when it goes.
+#include <memory>
+#include <string>
+
 #include "app/Options.h"
 #include "engine/core/World.h"
+
+namespace horde::engine {
+class AssetSystem;
+}
+namespace horde::device {
+class Phone;
+}
 
 namespace horde::app {
 
@@ -12,10 +23,18 @@ public:
     ~Wiring();
     Wiring(const Wiring&) = delete;
     Wiring& operator=(const Wiring&) = delete;
-    bool ok() const { return ok_; }
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // The first scene's service objects: the launcher, the loading screen, the SDK host, sign-in.
+    void BuildFirstScene();
 
 private:
-    bool ok_ = true;
+    engine::World& world_;
+    Options options_;
+    std::string error_;
+    std::unique_ptr<engine::AssetSystem> assets_;
+    std::shared_ptr<device::Phone> phone_;
 };
 
 }  // namespace horde::app

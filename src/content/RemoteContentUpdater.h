@@ -31,6 +31,7 @@ public:
     // `source` null: opened from settings.remote (none when it is empty).
     explicit RemoteContentUpdater(ContentUpdateSettings settings, std::unique_ptr<RemoteContentSource> source = nullptr);
 
+    bool IsLocal() const override { return settings_.remote.empty(); }
     engine::ContentLocation ActiveContent(const engine::ContentLocation& shipped) override;
     Outcome<std::vector<std::string>> CheckForUpdates() override;
     Outcome<std::vector<engine::ResourceLocator>> UpdateCatalogs(const std::vector<std::string>& names) override;

@@ -24,15 +24,35 @@ TEST(Options, ParsesTheRunCommandAndRefusesBadValues) {
     EXPECT_TRUE(ParseOptions({"--help"}).options.help);
 }
 
-TEST(Program, RunsTheRequestedFramesAndQuits) {
-    auto data = std::filesystem::temp_directory_path() / "horde-app-test";
+namespace {
+Options DemoRun(int64_t frames, const std::string& tag) {
+    auto data = std::filesystem::temp_directory_path() / ("horde-app-test-" + tag);
+    std::filesystem::remove_all(data);
     Options o;
     o.command = "run";
-    o.frames = 10;
+    o.frames = frames;
     o.dt = 0.016f;
     o.dataDir = data.string();
     o.contentDir = std::string(std::getenv("HORDE_SOURCE_DIR") ? std::getenv("HORDE_SOURCE_DIR") : ".") + "/demo";
+    return o;
+}
+}  // namespace
+
+TEST(Program, WalksTheLaunchChainOnTheDemoAndQuits) {
     horde::engine::LogCapture log;
-    EXPECT_EQ(horde::app::Run(o), 0);
-    EXPECT_TRUE(log.Contains("horde: quit after 10 frames"));
+    EXPECT_EQ(horde::app::Run(DemoRun(60, "chain")), 0);
+    for (const char* line : {"[lua] Main.Start", "EnterLoginState", "[lua] gameStateMachineChange startGame",
+                             "ExitLoginState", "[lua] gameStateMachineChange prepareGame", "horde: quit after 60 frames"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+    EXPECT_TRUE(log.ContainsSubstring("battle scene BattleScene entered"));
+}
+
+TEST(Program, SameSeedAndDeltaGiveTheSameRun) {
+    std::vector<std::string> runs[2];
+    for (auto& lines : runs) {
+        horde::engine::LogCapture log;
+        ASSERT_EQ(horde::app::Run(DemoRun(90, "determinism")), 0);
+        lines = log.Texts();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }

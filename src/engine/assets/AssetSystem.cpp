@@ -88,8 +88,7 @@ AsyncOperationHandle AssetSystem::Impl::Enqueue(OpPtr op) {
 AsyncOperationHandle AssetSystem::Impl::StartRemote(OperationKind kind, std::string key, RemoteJob job) {
     OpPtr op = NewOp(kind, std::move(key));
     op->remote = true;
-    if (!worker) worker = std::make_unique<detail::Worker>();
-    worker->Post([op, slot = provider, job = std::move(job)] {
+    auto work = [op, slot = provider, job = std::move(job)] {
         WorkerResult r;
         if (op->cancelled) {
             r.failed = true;
@@ -112,7 +111,13 @@ AsyncOperationHandle AssetSystem::Impl::StartRemote(OperationKind kind, std::str
             op->workerFinished = true;
         }
         op->workerDone.notify_all();
-    });
+    };
+    if (provider->provider && provider->provider->IsLocal()) {
+        work();
+    } else {
+        if (!worker) worker = std::make_unique<detail::Worker>();
+        worker->Post(std::move(work));
+    }
     return Enqueue(std::move(op));
 }
 

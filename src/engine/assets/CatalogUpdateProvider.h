@@ -31,6 +31,9 @@ struct ContentLocation {
 class CatalogUpdateProvider {
 public:
     virtual ~CatalogUpdateProvider() = default;
+    // True when every answer comes from local files (no remote to ask): the work then runs on the
+    // main thread and completes in the next frame, so a fixed-delta run stays deterministic.
+    virtual bool IsLocal() const { return false; }
 
     // Main thread, once when the asset system initialises: the content to use, `shipped` unless
     // an update accepted earlier is still valid.
