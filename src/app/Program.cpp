@@ -28,6 +28,7 @@ int Run(const Options& options) {
     wiring.BuildFirstScene();
 
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+        wiring.SettleDevice();
         world.Step(options.dt);
         if (world.quitRequested()) break;
     }

@@ -108,6 +108,10 @@ void Wiring::BuildFirstScene() {
     world_.CreateGameObject("GoogleLogin")->AddComponent<platform::GoogleLoginManager>();
 }
 
+void Wiring::SettleDevice() {
+    if (phone_ && !phone_->WaitIdle(std::chrono::seconds(5))) Log::Warning("the phone side did not settle within 5 s");
+}
+
 Wiring::~Wiring() {
     battle::BattleModule::Instance().Reset();
     script::LuaManager::Instance().Reset();

@@ -28,6 +28,10 @@ public:
     const std::string& error() const { return error_; }
     // The first scene's service objects: the launcher, the loading screen, the SDK host, sign-in.
     void BuildFirstScene();
+    // Before each frame: lets the phone side send every answer already due, so what reaches the
+    // main thread in a frame depends on the frame, not on thread timing (answers told to come
+    // after a delay still follow the wall clock).
+    void SettleDevice();
 
 private:
     engine::World& world_;
