@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/FrameEpoch.h"
 #include "engine/core/World.h"
 
 namespace horde {
@@ -64,14 +65,16 @@ void TimerManager::Append(std::unique_ptr<TimerTask> task) {
     } else {
         // Before the first pass every add waits here too; the pass merges them in order.
         std::lock_guard lock(incomingMutex_);
-        incoming_.push_back(std::move(task));
+        incoming_.emplace_back(engine::CurrentFrameEpoch(), std::move(task));
     }
 }
 
 void TimerManager::MergeIncoming() {
     std::lock_guard lock(incomingMutex_);
-    for (auto& t : incoming_) m_TaskList.push_back(std::move(t));
-    incoming_.clear();
+    uint64_t now = engine::CurrentFrameEpoch();
+    size_t ready = 0;
+    while (ready < incoming_.size() && incoming_[ready].first < now) m_TaskList.push_back(std::move(incoming_[ready++].second));
+    incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(ready));
 }
 
 void TimerManager::AddTask(TimerType timerType, float startTime, float interval, int repeatTimes, Executable executable) {

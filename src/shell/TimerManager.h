@@ -60,7 +60,9 @@ private:
     std::vector<std::unique_ptr<TimerTask>> m_TaskList;
     std::vector<TimerTask*> m_ToBeRemoved;
     std::mutex incomingMutex_;
-    std::vector<std::unique_ptr<TimerTask>> incoming_;  // added from other threads
+    // Added from other threads, with the frame epoch of the add: a pass takes only the tasks
+    // added before its frame began, so thread timing never decides the frame a task first runs in.
+    std::vector<std::pair<uint64_t, std::unique_ptr<TimerTask>>> incoming_;
     std::thread::id frameThread_{};                      // the thread that runs the passes
     bool inPass_ = false;
 };

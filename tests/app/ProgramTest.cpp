@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "app/Options.h"
@@ -26,7 +29,7 @@ TEST(Options, ParsesTheRunCommandAndRefusesBadValues) {
 
 namespace {
 Options DemoRun(int64_t frames, const std::string& tag) {
-    auto data = std::filesystem::temp_directory_path() / ("horde-app-test-" + tag);
+    auto data = std::filesystem::temp_directory_path() / ("horde-app-test-" + tag + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
     Options o;
     o.command = "run";
@@ -47,12 +50,20 @@ TEST(Program, WalksTheLaunchChainOnTheDemoAndQuits) {
     EXPECT_TRUE(log.ContainsSubstring("battle scene BattleScene entered"));
 }
 
+// Each run in a process of its own: the process-wide services start fresh, as they do for a player.
 TEST(Program, SameSeedAndDeltaGiveTheSameRun) {
-    std::vector<std::string> runs[2];
-    for (auto& lines : runs) {
-        horde::engine::LogCapture log;
-        ASSERT_EQ(horde::app::Run(DemoRun(90, "determinism")), 0);
-        lines = log.Texts();
+    std::string outputs[2];
+    for (auto& out : outputs) {
+        Options o = DemoRun(150, "determinism");
+        std::string cmd = std::string(HORDE_BINARY) + " run --frames 150 --dt 0.016 --seed 7 --content '" +
+                          o.contentDir + "' --data '" + o.dataDir + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ASSERT_EQ(pclose(p), 0) << out;
     }
-    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(outputs[0].find("[lua] ad result demo_reward Complete"), std::string::npos) << outputs[0];
+    EXPECT_EQ(outputs[0], outputs[1]);
 }

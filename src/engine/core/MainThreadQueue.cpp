@@ -4,24 +4,32 @@
 #include <string>
 
 #include "engine/core/Debug.h"
+#include "engine/core/FrameEpoch.h"
 
 namespace horde::engine {
 
 void MainThreadQueue::Post(std::function<void()> fn) {
     if (!fn) return;
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(fn));
+    queue_.push_back({CurrentFrameEpoch(), std::move(fn)});
 }
 
-size_t MainThreadQueue::Drain() {
+size_t MainThreadQueue::Drain() { return DrainPostedBefore(UINT64_MAX); }
+
+size_t MainThreadQueue::DrainPostedBefore(uint64_t now) {
     {
         std::lock_guard lock(mutex_);
-        running_.swap(queue_);
+        // Entries are in posting order, so epochs never decrease along the queue.
+        size_t ready = 0;
+        while (ready < queue_.size() && queue_[ready].epoch < now) ++ready;
+        running_.assign(std::make_move_iterator(queue_.begin()),
+                        std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(ready)));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(ready));
     }
     size_t n = running_.size();
-    for (auto& fn : running_) {
+    for (auto& entry : running_) {
         try {
-            fn();
+            entry.fn();
         } catch (const std::exception& e) {
             Debug::LogException(std::string("main-thread task failed: ") + e.what());
         }

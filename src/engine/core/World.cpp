@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Debug.h"
+#include "engine/core/FrameEpoch.h"
 
 namespace horde::engine {
 namespace {
@@ -315,8 +316,9 @@ void World::RunStarts() {
 
 void World::Step(float deltaTime) {
     if (!(deltaTime >= 0) || deltaTime > 1e6f) deltaTime = 0;  // NaN or absurd deltas
+    AdvanceFrameEpoch();
     ++time_.frameCount;
-    mainThread_.Drain();
+    mainThread_.DrainPostedBefore(CurrentFrameEpoch());
 
     if (manualClock_) manualClock_->Advance(deltaTime);
     time_.unscaledDeltaTime = deltaTime;
