@@ -147,6 +147,47 @@ TEST_F(LuaModuleFixture, MissingScriptFailsTheRequire) {
     }
 }
 
+namespace {
+// Stands for the content update: Commit switches to another content folder.
+struct SwitchTo : engine::CatalogUpdateProvider {
+    std::filesystem::path folder;
+    explicit SwitchTo(std::filesystem::path f) : folder(std::move(f)) {}
+    engine::ContentLocation ActiveContent(const engine::ContentLocation& shipped) override { return shipped; }
+    engine::Outcome<std::vector<std::string>> CheckForUpdates() override { return std::vector<std::string>{}; }
+    engine::Outcome<std::vector<engine::ResourceLocator>> UpdateCatalogs(const std::vector<std::string>&) override {
+        return std::vector<engine::ResourceLocator>{};
+    }
+    engine::Outcome<int64_t> DownloadSize(const std::vector<std::string>&) override { return int64_t{0}; }
+    engine::Outcome<void> Download(const std::vector<std::string>&, const std::function<bool(float)>&) override { return {}; }
+    engine::Outcome<engine::ContentLocation> Commit() override {
+        return engine::ContentLocation{folder / "catalog.json", {folder}};
+    }
+    void Discard() override {}
+};
+}  // namespace
+
+TEST_F(LuaModuleFixture, ChangedContentDropsThePreloadedTextsAndTheScriptsStartOnTheNewOnes) {
+    AddScript("Main", "function Start() version = 'old' end");
+    test::TempContent updated{"luamodule-updated"};
+    const char* newMain = "function Start() version = 'new' end";
+    updated.Add(LuaModule::ScriptAddress("Main"), LuaModule::ScriptAddress("Main"), "text", newMain, {"kz-lua"}).Write();
+    content.Write();
+    world = std::make_unique<engine::World>();
+    assets = std::make_unique<engine::AssetSystem>(engine::AssetSystemDef{.contentFolder = content.folder()});
+    assets->SetUpdateProvider(std::make_shared<SwitchTo>(updated.folder()));
+    assets->InitializeAsync().WaitForCompletion();
+    launcher = world->CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+    world->Step(0.1f);
+    module = std::make_unique<LuaModule>();
+    module->Initialize();  // the preload of the old texts is under way...
+    ASSERT_TRUE(static_cast<bool>(assets->CommitCatalogUpdate()));  // ...when the update switches the content
+    for (int i = 0; i < 3; ++i) world->Step(0.1f);
+    ASSERT_TRUE(module->PreloadDone());
+    EXPECT_EQ(module->CachedScriptCount(), 1u);  // the old preload's texts never joined the cache
+    module->LoadLuaScripts(nullptr);
+    EXPECT_EQ(module->Env()->GetGlobal<std::string>("version"), "new");
+}
+
 TEST_F(LuaModuleFixture, PrintGoesToTheLog) {
     AddScript("Main", "function Start() print('hello', 42) end");
     Boot();
