@@ -2,11 +2,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+# The suites whose code runs on more than one thread: sockets, the phone side, the bridge, timers.
+TSAN_TESTS ?= net_tests device_tests platform_tests shell_tests
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?= --frames 600 --dt 0.016
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test test-asan fuzz bench clean
+.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean
 
 deps:
 	@tools/deps.sh
@@ -33,6 +36,13 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DHORDE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	@for t in $(TSAN_TESTS); do f=$$(find $(TSAN_BUILD)/tests -name $$t -type f | head -1); \
+	  echo "== $$t (ThreadSanitizer)"; TSAN_OPTIONS=halt_on_error=1 $$f --gtest_brief=1 || exit 1; done
+
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
@@ -41,4 +51,4 @@ fuzz:
 	.ci/fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
