@@ -193,6 +193,10 @@ void PoolHelper::RecycleDelay(GameObject* obj, std::string_view path, Transform*
 
 void PoolHelper::RecyleWithTime(GameObject* obj, float /*time*/, std::string_view path) {
     if (!obj) return;
+    if (Pool::IsParked(obj)) {  // already waiting: leave it where it waits
+        Pool::Recycle(path, obj);
+        return;
+    }
     if (Transform* enableRoot = EnableRoot()) obj->transform()->SetParent(enableRoot, true);
     const std::string* address = Recorded(obj);
     if (!address && path.empty()) {
