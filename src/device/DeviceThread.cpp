@@ -55,7 +55,9 @@ void DeviceThread::Loop() {
         });
         if (next->due > Clock::now()) {
             idle_.notify_all();
-            wake_.wait_until(lock, next->due);
+            // A copy: a post while we wait may move the items, and wait_until reads its deadline again.
+            const Clock::time_point due = next->due;
+            wake_.wait_until(lock, due);
             continue;
         }
         std::function<void()> fn = std::move(next->fn);

@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/NoDestructor.h"
+
 #include <cassert>
 #include <vector>
 
@@ -42,8 +44,8 @@ struct Registry {
 };
 
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static NoDestructor<Registry> r;
+    return r.get();
 }
 
 }  // namespace
