@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "device/StateFile.h"
+
 namespace horde::device {
 
 using Json = nlohmann::ordered_json;
@@ -79,6 +81,9 @@ std::string Billing::Pay(std::string_view requestJson) {
     bool known = false;
     for (const auto& p : products_) known = known || p.id == skuId;
     if (!known && next.outcome == PayOutcome::Success) next.outcome = PayOutcome::NoSku;
+    bool owned = false;
+    for (const auto& p : purchases_) owned = owned || (p.productId == skuId && !p.consumed);
+    if (owned && next.outcome == PayOutcome::Success) next = {PayOutcome::Fail, "ITEM_ALREADY_OWNED"};
 
     if (next.outcome == PayOutcome::Success) {
         Purchase p;
@@ -93,8 +98,9 @@ std::string Billing::Pay(std::string_view requestJson) {
         data["purchaseToken"] = fmt::format("desktop-token-{:016x}", std::hash<std::string>{}(p.orderId + selfOrderId));
         data["obfuscatedAccountId"] = selfOrderId;
         p.signData = data.dump();
-        p.signature = fmt::format("desktop-signature-{:016x}", std::hash<std::string>{}(p.signData));
+        p.signature = key_.Sign(p.signData);
         purchases_.push_back(p);
+        SaveLocked();
         return SuccessJson(p);
     }
     Json j;
@@ -118,6 +124,7 @@ bool Billing::Consume(std::string_view orderId) {
     for (auto& p : purchases_) {
         if (p.orderId == orderId) {
             p.consumed = true;
+            SaveLocked();
             return true;
         }
     }
@@ -127,6 +134,58 @@ bool Billing::Consume(std::string_view orderId) {
 std::vector<Purchase> Billing::Purchases() const {
     std::lock_guard lock(mutex_);
     return purchases_;
+}
+
+void Billing::SetSigningKey(PurchaseSigningKey key) {
+    std::lock_guard lock(mutex_);
+    key_ = key;
+}
+
+PurchaseVerifyKey Billing::VerifyKey() const {
+    std::lock_guard lock(mutex_);
+    return key_.PublicKey();
+}
+
+bool Billing::KeepStateIn(std::filesystem::path file) {
+    std::lock_guard lock(mutex_);
+    stateFile_ = std::move(file);
+    std::optional<std::string> text = ReadStateFile(stateFile_);
+    if (!text) {
+        SaveLocked();
+        return true;
+    }
+    Json state = Json::parse(*text, nullptr, false);
+    if (!state.is_object() || !state.contains("purchases") || !state["purchases"].is_array()) return false;
+    std::vector<Purchase> loaded;
+    for (const auto& j : state["purchases"]) {
+        if (!j.is_object()) return false;
+        Purchase p;
+        p.orderId = j.value("orderId", "");
+        p.selfOrderId = j.value("selfOrderId", "");
+        p.productId = j.value("productId", "");
+        p.signData = j.value("signData", "");
+        p.signature = j.value("signature", "");
+        p.consumed = j.value("consumed", false);
+        loaded.push_back(std::move(p));
+    }
+    purchases_ = std::move(loaded);
+    orderCounter_ = state.value("orderCounter", uint64_t{0});
+    return true;
+}
+
+void Billing::SaveLocked() {
+    if (stateFile_.empty()) return;
+    Json state;
+    state["orderCounter"] = orderCounter_;
+    state["purchases"] = Json::array();
+    for (const auto& p : purchases_)
+        state["purchases"].push_back({{"orderId", p.orderId},
+                                      {"selfOrderId", p.selfOrderId},
+                                      {"productId", p.productId},
+                                      {"signData", p.signData},
+                                      {"signature", p.signature},
+                                      {"consumed", p.consumed}});
+    WriteStateFile(stateFile_, state.dump());
 }
 
 }  // namespace horde::device

@@ -1,14 +1,19 @@
 #pragma once
 // The store behind the activity's purchase methods: the product catalogue with its local prices,
 // the purchases made, and which of them the game has confirmed (consumed). The next payment's
-// outcome can be chosen; by default a payment for a known product succeeds.
+// outcome can be chosen; by default a payment for a known product succeeds. As a real store does,
+// it will not sell a product again while an earlier purchase of it is not consumed (the payment
+// fails with "ITEM_ALREADY_OWNED"), and it signs each purchase's data with its own key.
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "device/PurchaseSigning.h"
 
 namespace horde::device {
 
@@ -45,6 +50,16 @@ public:
 
     std::vector<Purchase> Purchases() const;
 
+    // The key purchases are signed with (a fresh one per store unless set) and its public half,
+    // which the game server checks signatures with.
+    void SetSigningKey(PurchaseSigningKey key);
+    PurchaseVerifyKey VerifyKey() const;
+
+    // Keeps the purchases in `file` from now on, so they outlive the game's process as a real
+    // store's do: what the file holds is loaded (replacing the purchases in memory), and every
+    // later change is written at once. False when the file exists but cannot be read as a state.
+    bool KeepStateIn(std::filesystem::path file);
+
 private:
     struct Product {
         std::string id;
@@ -56,6 +71,7 @@ private:
     };
     static std::string SuccessJson(const Purchase& p);
     std::string NextOrderId();
+    void SaveLocked();
 
     mutable std::mutex mutex_;
     std::string currencyCode_ = "USD";
@@ -64,6 +80,8 @@ private:
     std::vector<Purchase> purchases_;
     uint64_t orderCounter_ = 0;
     std::string packageName_ = "com.horde.game";
+    PurchaseSigningKey key_ = PurchaseSigningKey::Generate();
+    std::filesystem::path stateFile_;
 };
 
 }  // namespace horde::device

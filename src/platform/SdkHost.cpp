@@ -3,6 +3,7 @@
 #include "device/Phone.h"
 #include "engine/core/World.h"
 #include "platform/ads/AdMobManager.h"
+#include "platform/pay/PayController.h"
 #include "platform/sdk/SDKManager.h"
 
 namespace horde::platform {
@@ -17,8 +18,8 @@ void SdkHost::Start() {
     SDKManager::Instance().FirebaseInit();
     AdMobManager::Init();
     if (auto phone = device::Phone::Current()) phone->social.Init();
-    // The payment controller's store connection is the platform object's.
-    SDKManager::Instance().InitPay();
+    // Also where the payment front starts taking the store's messages.
+    GameAsset::Scripts::Pay::Controller::PayController::Instance().InitPay();
 }
 
 }  // namespace horde::platform
