@@ -5,7 +5,10 @@
 
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
+#include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
+#include "content/ResourceModule.h"
+#include "content/UResourceManager.h"
 #include "device/Phone.h"
 #include "device/PhoneScript.h"
 #include "engine/assets/AssetSystem.h"
@@ -50,6 +53,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         return;
     }
     assets_ = std::make_unique<engine::AssetSystem>(engine::AssetSystemDef{.contentFolder = options.contentDir});
+    content::UResourceManager::SetDataFolder(options.dataDir);
 
     phone_ = std::make_shared<device::Phone>();
     device::Phone::Install(phone_);
@@ -77,6 +81,8 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         script::LuaManager::Register(env);
         RegisterShellBindings(env);
         net::RegisterSocketBindings(env);
+        content::RegisterContentBindings(env);
+        content::RegisterWebBindings(env);
         battle::RegisterBattleBindings(env);
         platform::RegisterPlatformBindings(env);
     });
@@ -91,12 +97,14 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         });
         m.Add<InitGameModule>();
         m.Add(net::SocketManager::Instance());
+        m.Add<content::ResourceModule>();
     };
     Hooks().gameStateMachineChange = [](std::string_view text) {
         script::LuaManager::CallLuaFunc("CSCallLuaUtils", "gameStateMachineChange", text);
     };
     Hooks().initTableMgr = [] { battle::BattleModule::Instance().InitTableMgr(); };
     platform::InstallLaunchHooks();
+    content::InstallContentLaunchHooks();  // the web limit, the pools' roots, the version code
 }
 
 void Wiring::BuildFirstScene() {

@@ -1,7 +1,7 @@
 #pragma once
 // Where the battle gets its scene-object templates. The battle module preloads its assets and
-// loads the battle scene through this, so the source of assets is one seam: the engine asset
-// system today (EngineBattleAssetLoader), the content layer's resource module once it takes over.
+// loads the battle scene through this, so the source of assets is one seam: the game's asset
+// manager (ResourceBattleAssetLoader) in the program, a stand-in in tests.
 #include <functional>
 #include <memory>
 #include <string>

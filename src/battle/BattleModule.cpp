@@ -1,6 +1,6 @@
 #include "battle/BattleModule.h"
 
-#include "battle/EngineBattleAssetLoader.h"
+#include "battle/ResourceBattleAssetLoader.h"
 #include "engine/core/World.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
@@ -182,7 +182,7 @@ void BattleModule::InitFinish() {
 void BattleModule::SetAssetLoader(std::unique_ptr<BattleAssetLoader> loader) { loader_ = std::move(loader); }
 
 BattleAssetLoader& BattleModule::AssetLoader() {
-    if (!loader_) loader_ = std::make_unique<EngineBattleAssetLoader>();
+    if (!loader_) loader_ = std::make_unique<ResourceBattleAssetLoader>();
     return *loader_;
 }
 

@@ -87,7 +87,7 @@ public:
     // The argument table of the running (or arriving) battle.
     const lua::LuaTable& BattleArgs() const { return battleArgs_; }
 
-    // The source of templates; an EngineBattleAssetLoader over the current asset system unless
+    // The source of templates; a ResourceBattleAssetLoader over the game's asset manager unless
     // one is set. Setting one drops the old loader and every answer it still owed.
     void SetAssetLoader(std::unique_ptr<BattleAssetLoader> loader);
     BattleAssetLoader& AssetLoader();

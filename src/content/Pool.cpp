@@ -24,7 +24,7 @@ PoolState& S() {
     return state;
 }
 
-bool Usable(const GameObject* go) { return go && !go->IsDestroying(); }
+bool Usable(const GameObject* go) { return go && !go->IsDestroying() && !go->IsDestroyQueued(); }
 
 }  // namespace
 

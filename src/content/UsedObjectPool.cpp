@@ -12,7 +12,7 @@ using GameFramework::Log;
 
 namespace {
 
-bool Usable(const GameObject* go) { return go && !go->IsDestroying(); }
+bool Usable(const GameObject* go) { return go && !go->IsDestroying() && !go->IsDestroyQueued(); }
 
 void DestroyObject(GameObject* go) {
     if (Usable(go) && go->world()) go->world()->Destroy(go);

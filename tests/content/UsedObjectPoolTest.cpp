@@ -105,6 +105,16 @@ TEST_F(UsedObjectPoolTest, ParkedCopiesDestroyedMeanwhileAreNeverHandedOut) {
     EXPECT_EQ(UsedObjectPool::CountSpawned(prefab), 1);
 }
 
+TEST_F(UsedObjectPoolTest, ACopyQueuedForDestructionThisFrameIsNotHandedOut) {
+    UsedObjectPool::CreatePool(prefab, 1);
+    GameObject* parked = UsedObjectPool::GetPooled(prefab)[0];
+    world.Destroy(parked);  // still alive until the end of the frame
+    GameObject* spawned = UsedObjectPool::Spawn(prefab);
+    EXPECT_NE(spawned, parked);
+    Step();
+    EXPECT_TRUE(Handle<GameObject>(spawned));
+}
+
 TEST_F(UsedObjectPoolTest, RecyclingAParkedCopyAgainIsIgnored) {
     LogCapture log;
     UsedObjectPool::CreatePool(prefab, 0);

@@ -47,7 +47,9 @@ void GameObject::PropagateActive(bool wasActive) {
     bool now = activeInHierarchy();
     if (now == wasActive || !world_) return;
     // Walk the subtree; each object's own flag decides whether its state really changed.
-    std::vector<GameObject*> stack{this};
+    ScratchObjects scratch(*world_);
+    std::vector<GameObject*>& stack = scratch.get();
+    stack.push_back(this);
     while (!stack.empty()) {
         GameObject* go = stack.back();
         stack.pop_back();

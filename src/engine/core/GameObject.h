@@ -66,6 +66,9 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     bool IsDestroying() const { return destroying_; }
+    // Destroy() was called: the object still works until the end of the frame, but whoever hands
+    // objects out (a pool) must treat it as gone.
+    bool IsDestroyQueued() const { return destroyQueued_; }
 
     const char* TypeName() const override { return "GameObject"; }
 
@@ -85,6 +88,7 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool destroying_ = false;
+    bool destroyQueued_ = false;
     size_t ownerSlot_ = 0;  // index in the world's owner list
 };
 

@@ -125,12 +125,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (parent && go->sceneName() != parent->gameObject()->sceneName()) {
         // A child lives in its parent's scene.
-        std::vector<Transform*> stack{this};
+        ScratchObjects scratch(*go->world());
+        std::vector<GameObject*>& stack = scratch.get();
+        stack.push_back(go);
         while (!stack.empty()) {
-            Transform* t = stack.back();
+            GameObject* g = stack.back();
             stack.pop_back();
-            t->gameObject()->sceneName_ = parent->gameObject()->sceneName_;
-            for (Transform* c : t->children_) stack.push_back(c);
+            g->sceneName_ = parent->gameObject()->sceneName_;
+            for (Transform* c : g->transform()->children_) stack.push_back(c->gameObject());
         }
     }
     go->PropagateActive(wasActive);

@@ -166,7 +166,8 @@ void World::Deactivate(Component* c) {
 void World::Destroy(Object* object) {
     if (!object) return;
     if (auto* go = dynamic_cast<GameObject*>(object)) {
-        if (go->destroying_) return;
+        if (go->destroying_ || go->destroyQueued_) return;
+        go->destroyQueued_ = true;
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (c->destroying_) return;
         if (dynamic_cast<Transform*>(c)) {

@@ -120,6 +120,7 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    friend class ScratchObjects;
     struct RoutineSlot;
 
     void Register(Component* c);
@@ -166,6 +167,31 @@ private:
     bool quitRequested_ = false;
     World* previous_ = nullptr;
     uint64_t serial_;
+    // Reused traversal stacks (activation, re-parenting): no allocation per call once warm.
+    // Nested traversals, such as an OnEnable that activates another object, take the next one.
+    std::vector<std::unique_ptr<std::vector<GameObject*>>> scratch_;
+    size_t scratchDepth_ = 0;
+};
+
+// A scratch stack of the world for the span of one traversal.
+class ScratchObjects {
+public:
+    explicit ScratchObjects(World& w) : world_(w) {
+        if (w.scratchDepth_ == w.scratch_.size()) w.scratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+        list_ = w.scratch_[w.scratchDepth_++].get();
+        list_->clear();
+    }
+    ~ScratchObjects() {
+        list_->clear();
+        --world_.scratchDepth_;
+    }
+    ScratchObjects(const ScratchObjects&) = delete;
+    ScratchObjects& operator=(const ScratchObjects&) = delete;
+    std::vector<GameObject*>& get() { return *list_; }
+
+private:
+    World& world_;
+    std::vector<GameObject*>* list_;
 };
 
 }  // namespace horde::engine

@@ -1,4 +1,4 @@
-#include "battle/EngineBattleAssetLoader.h"
+#include "battle/ResourceBattleAssetLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,11 @@ struct Answer {
     std::string error;
 };
 
-class EngineBattleAssetLoaderTest : public testing::Test {
+class ResourceBattleAssetLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
         content.Add("Prefabs/Scene", "Scene.json", "template", R"({"name": "Scene"})")
+            .Add("Prefabs/Other", "Other.json", "template", R"({"name": "Other"})")
             .Add("Text", "Text.txt", "text", "hello")
             .Add("Prefabs/Missing", "Missing.json", "template", nullptr)
             .Write();
@@ -42,8 +43,8 @@ protected:
     std::unique_ptr<engine::AssetSystem> assets;
 };
 
-TEST_F(EngineBattleAssetLoaderTest, AnswersEveryRequestInALaterFrame) {
-    EngineBattleAssetLoader loader;
+TEST_F(ResourceBattleAssetLoaderTest, AnswersEveryRequestInALaterFrame) {
+    ResourceBattleAssetLoader loader;
     std::vector<Answer> answers;
     loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));
     loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));
@@ -63,23 +64,25 @@ TEST_F(EngineBattleAssetLoaderTest, AnswersEveryRequestInALaterFrame) {
     EXPECT_EQ(assets->RefCount("Prefabs/Scene"), 1);
 }
 
-TEST_F(EngineBattleAssetLoaderTest, KeepsLoadsUntilItGoes) {
+TEST_F(ResourceBattleAssetLoaderTest, KeepsLoadsUntilItGoes) {
     std::vector<Answer> answers;
     {
-        EngineBattleAssetLoader loader;
+        ResourceBattleAssetLoader loader;
         loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));
         Frames(2);
         EXPECT_EQ(assets->RefCount("Prefabs/Scene"), 1);
-        loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));  // answered later; the loader goes first
+        loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));  // loaded: answered at once
+        EXPECT_EQ(answers.size(), 2u);
+        loader.LoadPrefabAsset("Prefabs/Other", Into(answers));  // answered later; the loader goes first
     }
     EXPECT_EQ(assets->RefCount("Prefabs/Scene"), 0);
     Frames(2);
-    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.size(), 2u);
 }
 
-TEST_F(EngineBattleAssetLoaderTest, WithoutAnAssetSystemEveryRequestFails) {
+TEST_F(ResourceBattleAssetLoaderTest, WithoutAnAssetSystemEveryRequestFails) {
     assets.reset();
-    EngineBattleAssetLoader loader;
+    ResourceBattleAssetLoader loader;
     std::vector<Answer> answers;
     loader.LoadPrefabAsset("Prefabs/Scene", Into(answers));
     ASSERT_EQ(answers.size(), 1u);
