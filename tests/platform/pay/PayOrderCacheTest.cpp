@@ -119,5 +119,17 @@ TEST_F(OrderCache, AnOrderCountsAsReplayedOnlyOnceItsRequestWentOut) {
     EXPECT_EQ(rig.VerifyCalls(), 2);
 }
 
+TEST_F(OrderCache, AppStoreRecordsOnlyOnTheAppStorePlatform) {
+    JObject data = {{"orderId", "T1"}, {"signature", "receipt"}, {"productId", "p"}, {"itemId", "i"}};
+    rig.Sdk().sdk->platformId = 0;
+    EXPECT_FALSE(PayOrderCache::Cache(data));
+    rig.Sdk().sdk->platformId = 1;
+    EXPECT_FALSE(PayOrderCache::Cache(data));
+    EXPECT_TRUE(rig.log.Contains("Unhandled situation"));
+    rig.Sdk().sdk->platformId = 2;
+    EXPECT_TRUE(PayOrderCache::Cache(data));
+    EXPECT_EQ(rig.Cache(), "AppStore|#|T1|#|receipt|#|p|#|i|#||#||#||#||#|");
+}
+
 }  // namespace
 }  // namespace horde::platform::testing

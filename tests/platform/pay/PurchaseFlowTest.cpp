@@ -61,6 +61,16 @@ TEST_F(PurchaseFlow, TheBillsOrderIdAndTheSkuGoToTheStore) {
     EXPECT_EQ(rig.TakeEvents(), "outcome,false");
 }
 
+TEST_F(PurchaseFlow, PurchaseJsonThatYieldsNothingKeepsThePackDefaults) {
+    rig.env.DoString("relay = false");
+    rig.Buy("not json");
+    EXPECT_TRUE(rig.log.Contains("paydbg data is null!!!"));
+    EXPECT_EQ(rig.TakeEvents(), "bill,,USD");
+    rig.Buy(R"({"id":7,"dollar":"4.99","isFree":0})");  // numbers as text and text as numbers
+    EXPECT_EQ(rig.TakeEvents(), "bill,7,USD");
+    EXPECT_FLOAT_EQ(PayManagerBusinessLayer::Instance()._curPayInfo.dollar, 4.99f);
+}
+
 TEST_F(PurchaseFlow, AFreePackIsBilledAndNeedsNoStore) {
     rig.Buy(R"({"id":"free1","isFree":true})");
     ASSERT_TRUE(rig.RunUntil([&] { return rig.TakeEvents() == "outcome,true"; }));

@@ -147,5 +147,21 @@ TEST_F(Verification, WithoutTheScriptFunctionTheOrderStaysForTheNextTry) {
     EXPECT_EQ(rig.VerifyCalls(), 1);
 }
 
+TEST_F(Verification, AppStoreResultsAreParsedButNotVerifiedNatively) {
+    rig.Sdk().sdk->platformId = 2;
+    StoreResult(R"({"code":0,"serverOrderId":"S1","encodedReceipt":"r","transactionIdentifier":"T1","productIdentifier":"p"})");
+    EXPECT_TRUE(rig.log.Contains("Pay success ~"));
+    EXPECT_EQ(rig.Cache(), "");
+    EXPECT_EQ(rig.VerifyCalls(), 0);
+    StoreResult(R"({"code":1,"serverOrderId":"S1"})");
+    EXPECT_TRUE(rig.log.Contains("Pay cancel ~ orderID: S1"));
+    EXPECT_TRUE(rig.log.Contains("paydbg PayFail: Cancel native pay code: 1003"));
+    StoreResult(R"({"code":7})");
+    EXPECT_TRUE(rig.log.Contains("Unhandled situation"));
+    rig.Sdk().sdk->platformId = 0;
+    StoreResult(kA1);
+    EXPECT_TRUE(rig.log.Contains("paydbg PayFail: Invalid sdk pay result parser code: 1003"));
+}
+
 }  // namespace
 }  // namespace horde::platform::testing
