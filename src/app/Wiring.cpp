@@ -1,5 +1,10 @@
 #include "app/Wiring.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +14,8 @@
 #include "content/HotUpdateModule.h"
 #include "content/ResourceModule.h"
 #include "content/UResourceManager.h"
+#include "device/PayServer.h"
+#include "device/PurchaseSigning.h"
 #include "device/Phone.h"
 #include "device/PhoneScript.h"
 #include "engine/assets/AssetSystem.h"
@@ -20,6 +27,7 @@
 #include "platform/PlatformSettings.h"
 #include "platform/SdkHost.h"
 #include "platform/lua/PlatformBindings.h"
+#include "platform/pay/lua/PayBindings.h"
 #include "platform/login/GoogleLoginManager.h"
 #include "script/LuaManager.h"
 #include "script/LuaModule.h"
@@ -45,6 +53,26 @@ bool ReadText(const std::string& path, std::string& out) {
     out = s.str();
     return true;
 }
+// The desktop store's signing key (it stands for the store's, which no phone holds): made once per
+// data folder and kept owner-only, so purchases it signed in an earlier run still verify.
+device::PurchaseSigningKey DesktopStoreKey(const std::filesystem::path& file) {
+    std::string seed;
+    if (ReadText(file.string(), seed)) {
+        while (!seed.empty() && std::isspace(static_cast<unsigned char>(seed.back()))) seed.pop_back();
+        if (auto key = device::PurchaseSigningKey::FromSeedHex(seed)) return *key;
+        Log::Warning("the desktop store key in '" + file.string() + "' is damaged; making a new one");
+    }
+    device::PurchaseSigningKey key = device::PurchaseSigningKey::Generate();
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        std::string text = key.SeedHex() + "\n";
+        bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        if (!ok) Log::Warning("cannot keep the desktop store key in '" + file.string() + "'");
+    }
+    return key;
+}
+
 }  // namespace
 
 Wiring::Wiring(engine::World& world, const Options& options) : world_(world), options_(options) {
@@ -65,6 +93,13 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         }
     }
     platform::Settings().webClientId = "desktop-web-client";
+    // The desktop store and the stand-in game server keep their records in the data folder, so a
+    // purchase paid in one run and not yet verified is verified in the next.
+    std::filesystem::path data(options.dataDir);
+    phone_->activity.billing().SetSigningKey(DesktopStoreKey(data / "desktop-store.key"));
+    phone_->activity.billing().KeepStateIn(data / "desktop-store.json");
+    payServer_ = std::make_shared<device::PayServer>(phone_->activity.billing().VerifyKey());
+    payServer_->KeepStateIn(data / "desktop-server.json");
 
     content::ContentUpdateSettings update;
     update.remote = options.remote;
@@ -77,7 +112,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
 
     // Every script environment gets the layers' classes under Core before any script runs.
     LuaModule::ClearBindingInstallers();
-    LuaModule::AddBindingInstaller([](lua::LuaEnv& env) {
+    LuaModule::AddBindingInstaller([payServer = payServer_](lua::LuaEnv& env) {
         script::LuaManager::Register(env);
         RegisterShellBindings(env);
         net::RegisterSocketBindings(env);
@@ -85,6 +120,8 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         content::RegisterWebBindings(env);
         battle::RegisterBattleBindings(env);
         platform::RegisterPlatformBindings(env);
+        platform::RegisterPayBindings(env);
+        platform::RegisterDesktopPayServerBindings(env, payServer);
     });
 
     Hooks().registerModules = [update](GameModuleManager& m) {

@@ -13,6 +13,7 @@ class AssetSystem;
 }
 namespace horde::device {
 class Phone;
+class PayServer;
 }
 
 namespace horde::app {
@@ -39,6 +40,7 @@ private:
     std::string error_;
     std::unique_ptr<engine::AssetSystem> assets_;
     std::shared_ptr<device::Phone> phone_;
+    std::shared_ptr<device::PayServer> payServer_;  // the desktop stand-in for the game server's purchase checks
 };
 
 }  // namespace horde::app
