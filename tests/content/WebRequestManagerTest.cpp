@@ -36,10 +36,12 @@ protected:
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             Step();
+            maxWorking = std::max(maxWorking, manager->WorkingCount());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
+    size_t maxWorking = 0;  // the most requests the manager ran at once, seen after each frame
     nlohmann::json Stats() { return nlohmann::json::parse(server.Fetch("/stats"), nullptr, false); }
 
     // Records the frame each request was seen done in.
@@ -85,7 +87,7 @@ TEST_F(WebRequestManagerTest, RunsThreeAtOnceAndStartsTheNextInTheFrameOneFinish
     ASSERT_TRUE(StepUntil([&] { return doneFrame.size() == 5; }));
     EXPECT_EQ(texts["5"], "released 5");
     EXPECT_FALSE(errors["5"]);
-    EXPECT_EQ(Stats()["maxActive"], 3);
+    EXPECT_EQ(maxWorking, 3u);  // our count: the server may overlap a closing answer with the next
     EXPECT_EQ(manager->WorkingCount(), 0u);
 }
 
@@ -113,7 +115,9 @@ TEST_F(WebRequestManagerTest, AStalledRequestHoldsOnlyItsOwnSlot) {
     for (int i = 0; i < 6; ++i) manager->Get(server.Url("/echo/" + std::to_string(i)), Recorder(std::to_string(i)));
     ASSERT_TRUE(StepUntil([&] { return doneFrame.size() == 6; }));
     EXPECT_FALSE(doneFrame.contains("stall"));
-    EXPECT_LE(Stats()["maxActive"].get<int>(), 3);
+    // Counted on our side: the server may still be closing one answer when the next request starts.
+    EXPECT_LE(maxWorking, 3u);
+    EXPECT_GE(maxWorking, 2u);
     EXPECT_EQ(manager->WorkingCount(), 1u);
 
     manager->Dispose(stalled);
