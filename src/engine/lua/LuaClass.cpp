@@ -36,7 +36,13 @@ int ObjectNewIndex(lua_State* L) {  // (object, key, value)
 }
 
 int ObjectGc(lua_State* L) {
-    static_cast<LuaObject*>(lua_touserdata(L, 1))->~LuaObject();
+    // Scripts reach this through getmetatable(obj).__gc and may pass anything, or the same
+    // object twice: only one of our boxes is emptied, and it stays a valid empty object for the
+    // collector's own call.
+    if (!ToObject(L, 1)) return 0;
+    auto* object = static_cast<LuaObject*>(lua_touserdata(L, 1));
+    object->~LuaObject();
+    new (object) LuaObject();
     return 0;
 }
 

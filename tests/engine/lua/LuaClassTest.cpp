@@ -236,6 +236,20 @@ TEST_F(Registration, ASharedPushIsNeverServedByAPlainPointersBox) {
     EXPECT_TRUE(watched.expired());
 }
 
+TEST_F(Registration, AScriptCallingTheFinalizerItselfCannotFreeTheObjectTwice) {
+    std::weak_ptr<Vec2> watched;
+    LuaClass<Vec2>(env, "Vec2").StaticMethod("Watch", [&](std::shared_ptr<Vec2> v) { watched = v; });
+    env.DoString("v = Core.Vec2.New(1, 2) Core.Vec2.Watch(v) gc = getmetatable(v).__gc");
+    // Hostile arguments to the metamethods reachable through getmetatable.
+    for (const char* chunk : {"gc({})", "gc(nil)", "gc(io.stdout)", "gc(5)", "getmetatable(v).__tostring({})",
+                              "getmetatable(v).__eq({}, v)"})
+        ErrorOf(env, chunk);
+    EXPECT_EQ(ErrorOf(env, "gc(v) gc(v)"), "");
+    EXPECT_TRUE(watched.expired()) << "the finalizer let the share go";
+    EXPECT_NE(ErrorOf(env, "return v.x").find("Vec2 expected"), std::string::npos) << ErrorOf(env, "return v.x");
+    env.DoString("v = nil collectgarbage() collectgarbage()");  // the real finalizer runs on an emptied box
+}
+
 TEST_F(Registration, UnregisteredNativeTypesAreRefused) {
     struct Stranger {};
     Stranger s;
