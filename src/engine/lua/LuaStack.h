@@ -523,17 +523,30 @@ int Protect(lua_State* L, const CallableBase& callable, F&& body) {
 }
 
 template <typename H>
+inline char kCallableGcKey = 0;  // its address keys H's metatable in the registry
+
+// The box at index when it is one of H's, else nullptr. The debug library lets scripts reach the
+// box and its __gc, so neither the argument nor the box's contents are taken on trust.
+template <typename H>
+std::optional<H>* CallableBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallableGcKey<H>);
+    const bool ours = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return ours ? static_cast<std::optional<H>*>(lua_touserdata(L, index)) : nullptr;
+}
+
+template <typename H>
 int CallableThunk(lua_State* L) {
-    H& h = *static_cast<H*>(lua_touserdata(L, lua_upvalueindex(1)));
+    std::optional<H>* box = CallableBox<H>(L, lua_upvalueindex(1));  // debug.setupvalue can swap it
+    if (!box || !*box) return luaL_error(L, "native function has been released");
+    H& h = **box;
     return Protect(L, h, [&] { return h.fn(L); });
 }
 
 template <typename H>
-inline char kCallableGcKey = 0;  // its address keys H's metatable in the registry
-
-template <typename H>
 int CallableGc(lua_State* L) {
-    static_cast<H*>(lua_touserdata(L, 1))->~H();
+    if (std::optional<H>* box = CallableBox<H>(L, 1)) box->reset();  // emptied, never freed twice
     return 0;
 }
 
@@ -541,9 +554,10 @@ int CallableGc(lua_State* L) {
 template <typename Body>
 void PushNative(lua_State* L, std::string name, Body body, bool method = false) {
     using H = Callable<Body>;
-    static_assert(alignof(H) <= alignof(std::max_align_t));
-    void* storage = lua_newuserdatauv(L, sizeof(H), 0);
-    H* h = new (storage) H(std::move(body));
+    static_assert(alignof(std::optional<H>) <= alignof(std::max_align_t));
+    void* storage = lua_newuserdatauv(L, sizeof(std::optional<H>), 0);
+    auto* box = new (storage) std::optional<H>(std::in_place, std::move(body));
+    H* h = &box->value();
     h->name = std::move(name);
     h->method = method;
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallableGcKey<H>) == LUA_TNIL) {

@@ -250,6 +250,17 @@ TEST_F(Registration, AScriptCallingTheFinalizerItselfCannotFreeTheObjectTwice) {
     env.DoString("v = nil collectgarbage() collectgarbage()");  // the real finalizer runs on an emptied box
 }
 
+TEST_F(Registration, ANativeFunctionsBoxReachedThroughTheDebugLibraryCannotBeFreedOrSwapped) {
+    env.DoString("f = Core.Unit.HpOf box = select(2, debug.getupvalue(f, 1)) gc = getmetatable(box).__gc");
+    for (const char* chunk : {"gc({})", "gc(nil)", "gc(io.stdout)", "gc(v)"}) EXPECT_EQ(ErrorOf(env, chunk), "") << chunk;
+    EXPECT_EQ(Eval<int>(env, "f(hero)"), 100) << "a stranger passed to __gc frees nothing";
+    env.DoString("gc(box) gc(box)");
+    EXPECT_NE(ErrorOf(env, "f(hero)").find("native function has been released"), std::string::npos);
+    env.DoString("g = Core.Unit.HpOf debug.setupvalue(g, 1, {})");
+    EXPECT_NE(ErrorOf(env, "g(hero)").find("native function has been released"), std::string::npos);
+    env.DoString("f, g, box, gc = nil collectgarbage() collectgarbage()");
+}
+
 TEST_F(Registration, UnregisteredNativeTypesAreRefused) {
     struct Stranger {};
     Stranger s;
