@@ -199,6 +199,9 @@ void World::DestroyComponentNow(Component* c) {
     if (c->awoken_) Guarded(c, [](Component* x) { x->OnDestroy(); });
     GameObject* go = c->owner_;
     c->Retire();
+    // Inside its object's teardown (a sibling's callback destroying it) the component stays in the
+    // list the teardown walks; the object frees it with the rest.
+    if (go->destroying_) return;
     ++deadComponents_;
     auto it = std::find_if(go->components_.begin(), go->components_.end(),
                            [c](const auto& p) { return p.get() == c; });
@@ -211,16 +214,19 @@ void World::DestroyObjectNow(GameObject* go) {
     std::vector<GameObject*> subtree{go};
     for (size_t i = 0; i < subtree.size(); ++i)
         for (Transform* child : subtree[i]->transform_->children()) subtree.push_back(child->gameObject());
+    // Index walks: a callback may add a component to, or destroy one of, the object being walked.
     for (GameObject* g : subtree) {
-        for (auto& c : g->components_) Deactivate(c.get());
+        for (size_t i = 0; i < g->components_.size(); ++i) Deactivate(g->components_[i].get());
     }
     for (GameObject* g : subtree) {
         g->destroying_ = true;
         StopRoutinesOfObject(g);
-        for (auto& c : g->components_) {
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c->destroying_) continue;  // already torn down from a sibling's callback
             c->destroying_ = true;
-            StopRoutines(c.get());
-            if (c->awoken_) Guarded(c.get(), [](Component* x) { x->OnDestroy(); });
+            StopRoutines(c);
+            if (c->awoken_) Guarded(c, [](Component* x) { x->OnDestroy(); });
         }
     }
     for (GameObject* g : subtree) {
@@ -365,10 +371,12 @@ void World::EndOfFrame() {
     }
     if (scenePending_) {
         scenePending_ = false;
-        std::vector<GameObject*> doomed;
+        // By id: one root's OnDestroy may destroy another root at once.
+        std::vector<ObjectId> doomed;
         for (GameObject* root : roots_)
-            if (root->sceneName_ != kPersistentScene) doomed.push_back(root);
-        for (GameObject* go : doomed) DestroyObjectNow(go);
+            if (root->sceneName_ != kPersistentScene) doomed.push_back(root->Id());
+        for (ObjectId id : doomed)
+            if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) DestroyObjectNow(go);
         sceneName_ = pendingScene_;
     }
     if (deadComponents_ > 64 && deadComponents_ * 2 > components_.size()) {

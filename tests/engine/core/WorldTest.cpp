@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,4 +211,63 @@ TEST(Random, RangesAndSeeds) {
     EXPECT_EQ(a.Range(5, 2), 5);
     EXPECT_EQ(a.Range(2.0f, 1.0f), 2.0f);
     EXPECT_EQ(a.Range(INT32_MIN, INT32_MAX) < INT32_MAX, true);
+}
+
+namespace {
+
+// On a callback, destroys another object or component at once, or adds a component to its own
+// object: what scripts do from OnDisable / OnDestroy while their object is being torn down.
+struct Meddler : Component {
+    std::vector<std::string>* log = nullptr;
+    Handle<Object> victim;
+    bool onDisable = false;
+    bool addOnDestroy = false;
+    explicit Meddler(std::vector<std::string>* l) : log(l) {}
+    void Hit() {
+        if (Object* o = victim.Get()) gameObject()->world()->DestroyImmediate(o);
+    }
+    void OnDisable() override {
+        log->push_back(GetName() + ".OnDisable");
+        if (onDisable) Hit();
+    }
+    void OnDestroy() override {
+        log->push_back(GetName() + ".OnDestroy");
+        if (!onDisable) Hit();
+        if (addOnDestroy) gameObject()->AddComponent<Recorder>(log);
+    }
+};
+
+}  // namespace
+
+TEST(World, TeardownCallbacksMayDestroySiblingsAndAddComponents) {
+    for (bool onDisable : {false, true}) {
+        std::vector<std::string> log;
+        World world;
+        GameObject* go = world.CreateGameObject("a");
+        auto* first = go->AddComponent<Meddler>(&log);
+        auto* second = go->AddComponent<Recorder>(&log);
+        go->AddComponent<Recorder>(&log);
+        first->victim = second;
+        first->onDisable = onDisable;
+        first->addOnDestroy = true;
+        for (int i = 0; i < 8; ++i) go->AddComponent<Recorder>(&log);  // room for the vector to move
+        size_t before = ObjectRegistry::LiveCount();
+        world.DestroyImmediate(go);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "a.OnDestroy"), 11) << onDisable;  // every awoken one once
+        EXPECT_EQ(world.ObjectCount(), 0u);
+        EXPECT_LT(ObjectRegistry::LiveCount(), before);
+    }
+}
+
+TEST(World, SceneLoadSurvivesOneRootDestroyingAnotherOnDestroy) {
+    std::vector<std::string> log;
+    World world;
+    GameObject* a = world.CreateGameObject("a");
+    GameObject* b = world.CreateGameObject("b");
+    world.CreateGameObject("c", b->transform());
+    a->AddComponent<Meddler>(&log)->victim = b;
+    world.LoadScene("Next");
+    world.Step(0.016f);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+    EXPECT_EQ(world.sceneName(), "Next");
 }
