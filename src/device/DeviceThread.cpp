@@ -27,7 +27,11 @@ void DeviceThread::Stop() {
 }
 
 void DeviceThread::Post(std::function<void()> fn, double delaySeconds) {
-    auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+    // Bounded before the cast: a delay past the clock's range would convert to garbage (and run
+    // at once); a century is as good as never here.
+    constexpr double kFarSeconds = 100.0 * 365 * 24 * 3600;
+    const double seconds = delaySeconds > 0 ? std::min(delaySeconds, kFarSeconds) : 0.0;
+    auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     {
         std::lock_guard lock(mutex_);
         if (stop_) return;

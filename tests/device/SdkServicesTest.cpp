@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <limits>
 #include <thread>
 
 #include "device/Phone.h"
@@ -161,4 +163,16 @@ TEST(DeviceThread, RunsInDueOrderAndSurvivesThrowingWork) {
     std::lock_guard lock(m);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(log.Contains("[t] boom"));
+}
+
+TEST(DeviceThread, AFarOffDelayIsNotDueNow) {
+    DeviceThread t("t");
+    std::atomic<int> ran{0};
+    for (double delay : {1e300, std::numeric_limits<double>::infinity(), 1e12})
+        t.Post([&ran] { ++ran; }, delay);
+    t.Post([] {});
+    ASSERT_TRUE(t.WaitIdle());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(t.WaitIdle());
+    EXPECT_EQ(ran.load(), 0);
 }
