@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/assets/ContentCatalog.h"
+#include "engine/assets/ContentJson.h"
 
 namespace horde::engine {
 
@@ -53,7 +54,7 @@ void ReadFloats(const nlohmann::json& d, const char* key, std::array<float, N>& 
 }
 
 nlohmann::json ParseJsonObject(const std::string& bytes) {
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json j = ParseContentJson(bytes);
     if (j.is_discarded() || !j.is_object())
         throw BadField("the file is not a JSON object");
     return j;

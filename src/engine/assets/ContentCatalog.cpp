@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/ContentJson.h"
+
 namespace horde::engine {
 
 bool IsSafeContentPath(std::string_view path) {
@@ -73,7 +75,7 @@ Outcome<CatalogEntry> ReadEntry(const nlohmann::json& j) {
 }  // namespace
 
 Outcome<ContentCatalog> ContentCatalog::Parse(std::string_view text) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = ParseContentJson(text);
     if (j.is_discarded() || !j.is_object()) return Failure{"catalog is not a JSON object"};
     ContentCatalog c;
     if (auto it = j.find("version"); it != j.end()) {

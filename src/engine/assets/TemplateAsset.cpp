@@ -6,6 +6,7 @@
 
 #include "engine/assets/ComponentTypes.h"
 #include "engine/assets/ContentCatalog.h"
+#include "engine/assets/ContentJson.h"
 
 namespace horde::engine {
 
@@ -103,7 +104,7 @@ TemplateAsset::~TemplateAsset() {
 
 Outcome<std::shared_ptr<TemplateAsset>> TemplateAsset::Build(const CatalogEntry& entry, std::string bytes,
                                                               World& world) {
-    nlohmann::json d = nlohmann::json::parse(bytes, nullptr, false);
+    nlohmann::json d = ParseContentJson(bytes);
     if (d.is_discarded() || !d.is_object()) return Failure{"bad template: the file is not a JSON object"};
     auto asset = std::make_shared<TemplateAsset>(entry, std::move(bytes));
     GameObject* root = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/TempContent.h"
 #include "engine/core/World.h"
@@ -50,6 +52,17 @@ TEST(ContentCatalog, RefusesMalformedCatalogsAsAWhole) {
         EXPECT_FALSE(c.ok()) << json;
         EXPECT_EQ(c.error(), error);
     }
+}
+
+TEST(ContentCatalog, RefusesValuesNestedTooDeeply) {
+    auto catalog = [](size_t depth) {
+        return R"({"assets": [{"address": "a", "file": "a", "type": "text", "props": {"p": )" +
+               std::string(depth, '[') + std::string(depth, ']') + "}}]}";
+    };
+    EXPECT_TRUE(ContentCatalog::Parse(catalog(100)).ok());
+    Outcome<ContentCatalog> deep = ContentCatalog::Parse(catalog(100000));  // would overflow the stack when copied
+    EXPECT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error(), "catalog is not a JSON object");
 }
 
 TEST(ContentCatalog, FindsByAddressLabelOrEither) {

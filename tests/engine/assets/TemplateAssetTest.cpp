@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/ComponentTypes.h"
@@ -38,6 +39,7 @@ class TemplateTest : public testing::Test {
 protected:
     void SetUp() override {
         Spinner::awakes = 0;
+        const std::string deep = R"({"children": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
         ComponentTypes::Register<Spinner>("Spinner", [](Spinner& s, const nlohmann::json& p) {
             s.speed = p.value("speed", 1.0f);
         });
@@ -51,6 +53,7 @@ protected:
                  R"({"components": [{"type": "Spinner", "props": {"speed": "fast"}}]})")
             .Add("Prefabs/BadShape", "Prefabs/BadShape.json", "template", R"({"position": [1]})")
             .Add("Prefabs/NotJson", "Prefabs/NotJson.json", "template", "{")
+            .Add("Prefabs/Deep", "Prefabs/Deep.json", "template", deep.c_str())
             .Add("Text", "Text.txt", "text", "hi")
             .Write();
         assets = std::make_unique<AssetSystem>(AssetSystemDef{.contentFolder = content.folder()});
@@ -146,6 +149,7 @@ TEST_F(TemplateTest, BrokenTemplatesFailWithTheirReason) {
               "cannot load 'Prefabs/Plain': bad template: component type 'Plain' cannot be copied into instances"},
              {"Prefabs/BadShape", "cannot load 'Prefabs/BadShape': bad template: \"position\" needs two or three numbers"},
              {"Prefabs/NotJson", "cannot load 'Prefabs/NotJson': bad template: the file is not a JSON object"},
+             {"Prefabs/Deep", "cannot load 'Prefabs/Deep': bad template: the file is not a JSON object"},
              {"Text", "the asset at 'Text' is a text, not a template"},
          }) {
         AsyncOperationHandle h = assets->InstantiateAsync(c.address);
