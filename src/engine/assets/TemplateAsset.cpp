@@ -1,8 +1,11 @@
 #include "engine/assets/TemplateAsset.h"
 
 #include <array>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/assets/ComponentTypes.h"
 #include "engine/assets/ContentCatalog.h"
@@ -39,6 +42,25 @@ Quaternion ReadRotation(const nlohmann::json& node) {
     return Quaternion{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
 }
 
+int ReadLayer(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        if (!std::in_range<int>(v.get<uint64_t>())) throw BadTemplate("\"layer\" is out of range");
+        return static_cast<int>(v.get<uint64_t>());
+    }
+    if (v.is_number_integer()) {
+        if (!std::in_range<int>(v.get<int64_t>())) throw BadTemplate("\"layer\" is out of range");
+        return static_cast<int>(v.get<int64_t>());
+    }
+    if (v.is_number_float()) {  // a float outside int's range would not convert
+        const double d = v.get<double>();
+        constexpr double lo = static_cast<double>(std::numeric_limits<int>::min());
+        constexpr double hiExclusive = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+        if (!(d > lo - 1.0 && d < hiExclusive)) throw BadTemplate("\"layer\" is out of range");
+        return static_cast<int>(d);
+    }
+    return v.get<int>();  // other kinds throw nlohmann's type error
+}
+
 // Fills `go` from its node: placement, flags, components, then the children.
 void BuildNode(World& world, GameObject& go, const nlohmann::json& node, int depth) {
     if (depth > kMaxDepth) throw BadTemplate("the object tree is deeper than 64 levels");
@@ -47,7 +69,7 @@ void BuildNode(World& world, GameObject& go, const nlohmann::json& node, int dep
     t->SetLocalPosition(ReadVector(node, "position", Vector3{}));
     t->SetLocalRotation(ReadRotation(node));
     t->SetLocalScale(ReadVector(node, "scale", Vector3::One()));
-    if (auto it = node.find("layer"); it != node.end()) go.SetLayer(it->get<int>());
+    if (auto it = node.find("layer"); it != node.end()) go.SetLayer(ReadLayer(*it));
     if (auto it = node.find("tag"); it != node.end()) go.SetTag(it->get<std::string>());
 
     if (auto comps = node.find("components"); comps != node.end()) {

@@ -53,6 +53,7 @@ protected:
                  R"({"components": [{"type": "Spinner", "props": {"speed": "fast"}}]})")
             .Add("Prefabs/BadShape", "Prefabs/BadShape.json", "template", R"({"position": [1]})")
             .Add("Prefabs/NotJson", "Prefabs/NotJson.json", "template", "{")
+            .Add("Prefabs/HugeLayer", "Prefabs/HugeLayer.json", "template", R"({"layer": 1e30})")
             .Add("Prefabs/Deep", "Prefabs/Deep.json", "template", deep.c_str())
             .Add("Text", "Text.txt", "text", "hi")
             .Write();
@@ -149,6 +150,7 @@ TEST_F(TemplateTest, BrokenTemplatesFailWithTheirReason) {
               "cannot load 'Prefabs/Plain': bad template: component type 'Plain' cannot be copied into instances"},
              {"Prefabs/BadShape", "cannot load 'Prefabs/BadShape': bad template: \"position\" needs two or three numbers"},
              {"Prefabs/NotJson", "cannot load 'Prefabs/NotJson': bad template: the file is not a JSON object"},
+             {"Prefabs/HugeLayer", "cannot load 'Prefabs/HugeLayer': bad template: \"layer\" is out of range"},
              {"Prefabs/Deep", "cannot load 'Prefabs/Deep': bad template: the file is not a JSON object"},
              {"Text", "the asset at 'Text' is a text, not a template"},
          }) {
