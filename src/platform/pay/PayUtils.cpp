@@ -113,6 +113,7 @@ void PayUtils::SetSkuInfoFromNative(std::string_view text) {
 
 std::string PayUtils::FormatMoney(double value) {
     std::string fixed = fmt::format("{:.2f}", value);
+    if (!std::isfinite(value)) return fixed;  // "inf" or "nan": no digits to group, no decimal point
     const bool negative = !fixed.empty() && fixed.front() == '-';
     std::string body = negative ? fixed.substr(1) : fixed;
     const size_t point = body.find('.');
@@ -133,10 +134,14 @@ std::string PayUtils::Internal_GetPriceText(std::string_view dollar, std::string
     const float rate = store->GetFloat(kExchangeRateKey);
     const std::string symbol = store->GetString(kSymbolKey);
     const std::optional<float> dollars = ParseFloat(dollar);
+    // Dollars in the local currency; none when the product runs out of range (a huge dollar text or
+    // rate), so no "inf" price is shown.
+    std::optional<double> converted;
+    if (dollars && std::isfinite(rate * *dollars)) converted = static_cast<double>(rate * *dollars);
 
     std::string candidate;
     if (productId.empty()) {
-        if (rate != 0 && dollars) candidate = symbol + FormatMoney(static_cast<double>(rate * *dollars));
+        if (rate != 0 && converted) candidate = symbol + FormatMoney(*converted);
     } else if (!dollar.empty()) {
         candidate = GetLocalCurrencyFromNative(productId);
     }
@@ -147,8 +152,8 @@ std::string PayUtils::Internal_GetPriceText(std::string_view dollar, std::string
             std::string local = GetLocalCurrencyFromNative(productId);
             if (!local.empty()) return local;
         }
-        if (rate > 0 && !symbol.empty() && dollars) {
-            std::string amount = FormatMoney(static_cast<double>(*dollars * rate));
+        if (rate > 0 && !symbol.empty() && converted) {
+            std::string amount = FormatMoney(*converted);
             return store->GetInt(kSymbolBackKey) == 1 ? amount + symbol : symbol + amount;
         }
     }

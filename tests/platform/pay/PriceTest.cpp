@@ -86,7 +86,10 @@ TEST_F(Prices, PriceTexts) {
              {"EUR|kzgp_1:1,09 €", "market_global", "4.99", "kzgp_404", "549.40€", "549.40€"},  // symbol behind
              {"EUR|kzgp_1:1,09 EUR", "market_global", "0.99", "kzgp_1", "1,09 EUR", "1,09"},
              {"", "other_channel", "4.99", "kzgp_404", "US $4.99", "US$4.99"},
-             {"", "other_channel", "abc", "", "US $abc", "US$abc"}}) {
+             {"", "other_channel", "abc", "", "US $abc", "US$abc"},
+             // rate x dollars out of float range: no local price
+             {"EUR|kzgp_1:1,09 €", "other_channel", "3e38", "", "US $3e38", "US$3e38"},
+             {"EUR|kzgp_1:1,09 €", "market_global", "3e38", "kzgp_404", "US $3e38", "US$3e38"}}) {
         PayUtils::SetSkuInfoFromNative(*c.list ? c.list : rig.Store().PriceListText().c_str());
         Channel(c.channel);
         EXPECT_EQ(PayUtils::GetPriceText(c.dollar, c.productId, true), c.withCode) << c.list << " " << c.dollar;
@@ -101,7 +104,8 @@ TEST_F(Prices, PriceTexts) {
 
 TEST(PriceFormat, TwoDecimalsWithThousandsSeparators) {
     for (auto [value, text] : std::initializer_list<std::pair<double, const char*>>{
-             {0, "0.00"}, {0.994, "0.99"}, {999.999, "1,000.00"}, {1234567.891, "1,234,567.89"}, {-1234.5, "-1,234.50"}}) {
+             {0, "0.00"}, {0.994, "0.99"}, {999.999, "1,000.00"}, {1234567.891, "1,234,567.89"}, {-1234.5, "-1,234.50"},
+             {HUGE_VAL, "inf"}, {-HUGE_VAL, "-inf"}}) {
         EXPECT_EQ(PayUtils::FormatMoney(value), text) << value;
     }
 }
