@@ -56,7 +56,8 @@ bool TimerManager::TimerTask::Update(float delta, float realNow) {
 }
 
 bool TimerManager::OnFrameThread() const {
-    return frameThread_ != std::thread::id{} && std::this_thread::get_id() == frameThread_;
+    std::thread::id frame = frameThread_.load(std::memory_order_acquire);
+    return frame != std::thread::id{} && std::this_thread::get_id() == frame;
 }
 
 void TimerManager::Append(std::unique_ptr<TimerTask> task) {
@@ -65,7 +66,7 @@ void TimerManager::Append(std::unique_ptr<TimerTask> task) {
     } else {
         // Before the first pass every add waits here too; the pass merges them in order.
         std::lock_guard lock(incomingMutex_);
-        incoming_.emplace_back(engine::CurrentFrameEpoch(), std::move(task));
+        incoming_.push_back({engine::CurrentFrameEpoch(), std::move(task), false});
     }
 }
 
@@ -73,26 +74,49 @@ void TimerManager::MergeIncoming() {
     std::lock_guard lock(incomingMutex_);
     uint64_t now = engine::CurrentFrameEpoch();
     size_t ready = 0;
-    while (ready < incoming_.size() && incoming_[ready].first < now) m_TaskList.push_back(std::move(incoming_[ready++].second));
+    float realNow = RealNow();
+    for (; ready < incoming_.size() && incoming_[ready].epoch < now; ++ready) {
+        Incoming& in = incoming_[ready];
+        if (in.startFromMerge) in.task->startTime += realNow;
+        m_TaskList.push_back(std::move(in.task));
+    }
     incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(ready));
 }
 
-void TimerManager::AddTask(TimerType timerType, float startTime, float interval, int repeatTimes, Executable executable) {
-    auto task = std::make_unique<TimerTask>();
+namespace {
+std::unique_ptr<TimerManager::TimerTask> NewTask(TimerManager::TimerType timerType, float startTime, float interval,
+                                                 int repeatTimes, TimerManager::Executable executable) {
+    auto task = std::make_unique<TimerManager::TimerTask>();
     task->timerType = timerType;
     task->startTime = startTime;
     task->interval = interval;
     task->repeatTimes = repeatTimes;
     task->executable = std::move(executable);
-    Append(std::move(task));
+    return task;
+}
+}  // namespace
+
+void TimerManager::AddTask(TimerType timerType, float startTime, float interval, int repeatTimes, Executable executable) {
+    Append(NewTask(timerType, startTime, interval, repeatTimes, std::move(executable)));
 }
 
 void TimerManager::AddOneShotTask(float startTime, Executable executable) {
     AddTask(TimerType::FIXED_DURATION, startTime, 0, 1, std::move(executable));
 }
 
+void TimerManager::AddRealtime(float delay, float interval, int repeatTimes, Executable executable) {
+    if (OnFrameThread()) {
+        AddTask(TimerType::FIXED_REALTIME_DURATION, RealNow() + delay, interval, repeatTimes, std::move(executable));
+        return;
+    }
+    // The world's clock belongs to the frame thread: the delay is turned into a start when merged.
+    auto task = NewTask(TimerType::FIXED_REALTIME_DURATION, delay, interval, repeatTimes, std::move(executable));
+    std::lock_guard lock(incomingMutex_);
+    incoming_.push_back({engine::CurrentFrameEpoch(), std::move(task), true});
+}
+
 void TimerManager::AddRealtimeOneShotTask(float startTime, Executable executable) {
-    AddTask(TimerType::FIXED_REALTIME_DURATION, RealNow() + startTime, 0, 1, std::move(executable));
+    AddRealtime(startTime, 0, 1, std::move(executable));
 }
 
 void TimerManager::AddRepeatTask(float startTime, float interval, int repeatTimes, Executable executable) {
@@ -100,7 +124,7 @@ void TimerManager::AddRepeatTask(float startTime, float interval, int repeatTime
 }
 
 void TimerManager::AddRealtimeRepeatTask(float startTime, float interval, int repeatTimes, Executable executable) {
-    AddTask(TimerType::FIXED_REALTIME_DURATION, RealNow() + startTime, interval, repeatTimes, std::move(executable));
+    AddRealtime(startTime, interval, repeatTimes, std::move(executable));
 }
 
 void TimerManager::AddFrameExecuteTask(Executable executable) {
@@ -108,7 +132,7 @@ void TimerManager::AddFrameExecuteTask(Executable executable) {
 }
 
 void TimerManager::Update(float elapsedTime, float /*realElapsedTime*/) {
-    frameThread_ = std::this_thread::get_id();
+    if (!OnFrameThread()) frameThread_.store(std::this_thread::get_id(), std::memory_order_release);
     MergeIncoming();
     float realNow = RealNow();
     inPass_ = true;
@@ -154,7 +178,7 @@ void TimerManager::OnApplicationQuit() {
 
 void TimerManager::ResetForTests() {
     OnApplicationQuit();
-    frameThread_ = {};
+    frameThread_.store({}, std::memory_order_release);
 }
 
 }  // namespace horde

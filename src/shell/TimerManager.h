@@ -3,6 +3,7 @@
 // Adding a task is safe from any thread: that is how other threads hand work to the main thread
 // (a zero-delay one-shot task). There is no cancel: a task ends through its callback returning
 // true, its run count, or application quit.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ public:
 private:
     bool OnFrameThread() const;
     void Append(std::unique_ptr<TimerTask> task);
+    void AddRealtime(float delay, float interval, int repeatTimes, Executable executable);
     void MergeIncoming();
     float RealNow() const;
 
@@ -62,8 +64,13 @@ private:
     std::mutex incomingMutex_;
     // Added from other threads, with the frame epoch of the add: a pass takes only the tasks
     // added before its frame began, so thread timing never decides the frame a task first runs in.
-    std::vector<std::pair<uint64_t, std::unique_ptr<TimerTask>>> incoming_;
-    std::thread::id frameThread_{};                      // the thread that runs the passes
+    struct Incoming {
+        uint64_t epoch;
+        std::unique_ptr<TimerTask> task;
+        bool startFromMerge;  // a real-time start given as a delay: only the frame thread reads the clock
+    };
+    std::vector<Incoming> incoming_;
+    std::atomic<std::thread::id> frameThread_{};  // the thread that runs the passes; read by adders
     bool inPass_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -119,4 +120,23 @@ TEST_F(TimerFixture, QuitDropsPendingTasks) {
     timers.OnApplicationQuit();
     Frame(2);
     EXPECT_EQ(runs, 0);
+}
+
+TEST_F(TimerFixture, WorkersAddWhileFramesRun) {
+    Frame(0.1f);
+    std::atomic<int> ran{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) {
+            timers.AddOneShotTask(0, [&] { ++ran; return false; });
+            timers.AddRealtimeOneShotTask(0.05f, [&] { ++ran; return false; });
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    while (!done) Frame(0.1f);
+    worker.join();
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(ran.load(), 400);
 }
