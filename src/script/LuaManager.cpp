@@ -195,26 +195,48 @@ bool LuaManager::GetTableObject(std::string_view tableName, std::string_view fun
     return true;
 }
 
+namespace {
+
+// Room for one more argument (and the scratch slots a native object takes while it is pushed):
+// the interpreter does not grow its stack for pushes. A failure abandons the call.
+bool RoomForArgument(CallContext& context) {
+    if (!context.hasFunction) return false;
+    if (lua_checkstack(context.L, detail::kCallSlots)) [[likely]] return true;
+    lua_settop(context.L, context.oldTop);
+    context.hasFunction = false;
+    detail::ThrowStackOverflow();
+}
+
+}  // namespace
+
 void LuaManager::PushAny(CallContext& context, const lua::LuaValue& value) {
-    if (!context.hasFunction) return;
-    value.Push(context.L);
+    if (!RoomForArgument(context)) return;
+    try {
+        value.Push(context.L);
+    } catch (void*) {
+        throw;  // the interpreter's own unwinding
+    } catch (...) {
+        lua_settop(context.L, context.oldTop);
+        context.hasFunction = false;
+        throw;
+    }
     ++context.paramCount;
 }
 
 void LuaManager::PushInteger(CallContext& context, lua_Integer value) {
-    if (!context.hasFunction) return;
+    if (!RoomForArgument(context)) return;
     lua_pushinteger(context.L, value);
     ++context.paramCount;
 }
 
 void LuaManager::PushDouble(CallContext& context, double value) {
-    if (!context.hasFunction) return;
+    if (!RoomForArgument(context)) return;
     lua_pushnumber(context.L, value);
     ++context.paramCount;
 }
 
 void LuaManager::PushString(CallContext& context, std::string_view value) {
-    if (!context.hasFunction) return;
+    if (!RoomForArgument(context)) return;
     lua_pushlstring(context.L, value.data(), value.size());
     ++context.paramCount;
 }

@@ -295,6 +295,25 @@ TEST_F(CallBridge, LowerLevelCallSteps) {
     EXPECT_EQ(LuaManager::EndCall<int>(empty), 0);
     EXPECT_EQ(lua_gettop(env.State()), 0);
 
+    // The stack grows with the arguments pushed one by one, however many there are.
+    env.DoString("function M.count(self, ...) return select('#', ...) end");
+    CallContext many = LuaManager::PrepareCall(env.GetGlobal<LuaTable>("M"), "count");
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 3 == 0) LuaManager::PushInteger(many, i);
+        else if (i % 3 == 1) LuaManager::PushDouble(many, i);
+        else LuaManager::PushAny(many, LuaValue(env.GetGlobal<LuaTable>("M")));
+    }
+    EXPECT_EQ(LuaManager::EndCall<int>(many), 100000);
+    EXPECT_EQ(lua_gettop(env.State()), 0);
+
+    // An argument that cannot be pushed abandons the call and leaves the stack as it was.
+    LuaEnv other;
+    CallContext refused = LuaManager::PrepareCall(env.GetGlobal<LuaTable>("M"), "count");
+    LuaManager::PushInteger(refused, 1);
+    EXPECT_THROW(LuaManager::PushAny(refused, LuaValue(other.NewTable())), lua::LuaTypeError);
+    EXPECT_EQ(lua_gettop(env.State()), 0);
+    EXPECT_EQ(LuaManager::EndCall<int>(refused), 0);
+
     env.DoString("cfg = { count = 2.5, name = 'n' }");
     EXPECT_EQ(LuaManager::GetLuaAttr<int>(env.GetGlobal<LuaTable>("cfg"), "count"), 2);
     EXPECT_EQ(LuaManager::GetLuaAttr<std::string>(env.GetGlobal<LuaTable>("cfg"), "name"), "n");
