@@ -37,7 +37,7 @@ Vector3 Quaternion::EulerAngles() const {
         float d = rad * kRad2Deg;
         d = std::fmod(d, 360.0f);
         if (d < 0) d += 360.0f;
-        return d;
+        return d >= 360.0f ? 0.0f : d;  // a tiny negative angle rounds up to 360 when wrapped
     };
     return {wrap(ex), wrap(ey), wrap(ez)};
 }
