@@ -17,7 +17,10 @@ std::string_view Trim(std::string_view s) {
 template <typename I>
 bool ParseInteger(std::string_view s, I& out) {
     s = Trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return false;  // one sign only: "+-5" is no number
+    }
     if (s.empty()) return false;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && ptr == s.data() + s.size();
@@ -52,6 +55,9 @@ int32_t EngineExtension::ToInt(std::string_view str) {
 float EngineExtension::ToFloat(std::string_view str) {
     std::string s(Trim(str));
     if (s.empty()) return 0;
+    // strtof also reads C hexadecimal floats ("0x10" as 16); a decimal text is what is meant.
+    size_t sign = s.front() == '+' || s.front() == '-' ? 1 : 0;
+    if (s.size() > sign + 1 && s[sign] == '0' && (s[sign + 1] == 'x' || s[sign + 1] == 'X')) return 0;
     char* end = nullptr;
     float v = std::strtof(s.c_str(), &end);
     if (end != s.c_str() + s.size()) return 0;

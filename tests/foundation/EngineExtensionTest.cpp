@@ -16,6 +16,9 @@ TEST(EngineExtension, ParsesNumbersAndLists) {
     EXPECT_EQ(EngineExtension::ToInt(" +7 "), 7);
     EXPECT_FLOAT_EQ(EngineExtension::ToFloat("1.5"), 1.5f);
     EXPECT_EQ(EngineExtension::ToFloat("1.5x"), 0.0f);
+    for (const char* hex : {"0x10", "-0X1p3", " +0x1 "}) EXPECT_EQ(EngineExtension::ToFloat(hex), 0.0f) << hex;
+    EXPECT_EQ(EngineExtension::ToInt("+-5"), 0);
+    EXPECT_EQ(EngineExtension::ToLong("+-5.5"), 0);
     EXPECT_EQ(EngineExtension::ToIntList("1,,2,x", ','), (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(EngineExtension::ToStrList("", ','), std::vector<std::string>{});
 }
