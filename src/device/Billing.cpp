@@ -156,20 +156,27 @@ bool Billing::KeepStateIn(std::filesystem::path file) {
     }
     Json state = Json::parse(*text, nullptr, false);
     if (!state.is_object() || !state.contains("purchases") || !state["purchases"].is_array()) return false;
-    std::vector<Purchase> loaded;
-    for (const auto& j : state["purchases"]) {
-        if (!j.is_object()) return false;
-        Purchase p;
-        p.orderId = j.value("orderId", "");
-        p.selfOrderId = j.value("selfOrderId", "");
-        p.productId = j.value("productId", "");
-        p.signData = j.value("signData", "");
-        p.signature = j.value("signature", "");
-        p.consumed = j.value("consumed", false);
-        loaded.push_back(std::move(p));
+    // A field of the wrong kind throws on reading; such a file holds no state, and nothing is
+    // taken from it.
+    try {
+        std::vector<Purchase> loaded;
+        for (const auto& j : state["purchases"]) {
+            if (!j.is_object()) return false;
+            Purchase p;
+            p.orderId = j.value("orderId", "");
+            p.selfOrderId = j.value("selfOrderId", "");
+            p.productId = j.value("productId", "");
+            p.signData = j.value("signData", "");
+            p.signature = j.value("signature", "");
+            p.consumed = j.value("consumed", false);
+            loaded.push_back(std::move(p));
+        }
+        const uint64_t orderCounter = state.value("orderCounter", uint64_t{0});
+        purchases_ = std::move(loaded);
+        orderCounter_ = orderCounter;
+    } catch (const Json::exception&) {
+        return false;
     }
-    purchases_ = std::move(loaded);
-    orderCounter_ = state.value("orderCounter", uint64_t{0});
     return true;
 }
 

@@ -122,14 +122,24 @@ bool PayServer::KeepStateIn(std::filesystem::path file) {
     Json state = Json::parse(*text, nullptr, false);
     if (!state.is_object() || !state.value("bills", Json()).is_array() || !state.value("grants", Json()).is_array())
         return false;
-    bills_.clear();
-    grants_.clear();
-    for (const auto& b : state["bills"])
-        bills_.push_back({b.value("selfOrderId", ""), b.value("productId", ""), b.value("currency", "")});
-    for (const auto& g : state["grants"])
-        grants_.push_back({g.value("orderId", ""), g.value("selfOrderId", ""), g.value("productId", "")});
-    verifyRequests_ = state.value("verifyRequests", size_t{0});
-    billCounter_ = state.value("billCounter", uint64_t{0});
+    // A field of the wrong kind throws on reading; such a file holds no state, and nothing is
+    // taken from it.
+    try {
+        std::vector<Bill> bills;
+        std::vector<Grant> grants;
+        for (const auto& b : state["bills"])
+            bills.push_back({b.value("selfOrderId", ""), b.value("productId", ""), b.value("currency", "")});
+        for (const auto& g : state["grants"])
+            grants.push_back({g.value("orderId", ""), g.value("selfOrderId", ""), g.value("productId", "")});
+        const size_t verifyRequests = state.value("verifyRequests", size_t{0});
+        const uint64_t billCounter = state.value("billCounter", uint64_t{0});
+        bills_ = std::move(bills);
+        grants_ = std::move(grants);
+        verifyRequests_ = verifyRequests;
+        billCounter_ = billCounter;
+    } catch (const Json::exception&) {
+        return false;
+    }
     return true;
 }
 

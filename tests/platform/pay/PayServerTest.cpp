@@ -98,6 +98,19 @@ TEST_F(PayServerTest, StoreAndServerKeepTheirStateAcrossInstances) {
     std::ofstream(dir / "broken.json") << "not a state";
     Billing store3;
     EXPECT_FALSE(store3.KeepStateIn(dir / "broken.json"));
+    // Fields of the wrong kind: refused, not thrown, and nothing of the file is taken.
+    const size_t purchases = store2.Purchases().size(), grants = server2.Grants().size();
+    for (const char* text : {R"({"purchases":[{"orderId":5}]})", R"({"purchases":[],"orderCounter":"x"})"}) {
+        std::ofstream(dir / "typed.json") << text;
+        EXPECT_FALSE(store2.KeepStateIn(dir / "typed.json")) << text;
+        EXPECT_EQ(store2.Purchases().size(), purchases) << text;
+    }
+    for (const char* text : {R"({"bills":[7],"grants":[]})", R"({"bills":[],"grants":[{"orderId":[]}]})",
+                             R"({"bills":[],"grants":[],"billCounter":"x"})"}) {
+        std::ofstream(dir / "typed.json") << text;
+        EXPECT_FALSE(server2.KeepStateIn(dir / "typed.json")) << text;
+        EXPECT_EQ(server2.Grants().size(), grants) << text;
+    }
     std::filesystem::remove_all(dir);
 }
 
