@@ -169,7 +169,9 @@ private:
             return;
         }
         if (m_DefaultHandler) {
-            m_DefaultHandler.fn(sender, args);
+            // A copy: the handler may replace the default handler or shut the pool down.
+            Handler handler = m_DefaultHandler;
+            handler.fn(sender, args);
             return;
         }
         if (!HasFlag(m_EventPoolMode, EventPoolMode::AllowNoHandler))

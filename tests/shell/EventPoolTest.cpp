@@ -75,3 +75,18 @@ TEST(EventPool, FireFromManyThreads) {
     pool.Update(0, 0);
     EXPECT_EQ(n, 2000);
 }
+
+TEST(EventPool, DefaultHandlerMayReplaceItselfOrShutThePoolDown) {
+    for (bool shutdown : {false, true}) {
+        Pool pool(EventPoolMode::Default);
+        std::vector<std::string> seen;
+        std::string name(64, 'x');  // on the heap, inside the handler's own captures
+        pool.SetDefaultHandler({1, [&pool, &seen, shutdown, name](const void*, GameEventArgs&) {
+                                    if (shutdown) pool.Shutdown();
+                                    else pool.SetDefaultHandler({2, [&seen](const void*, GameEventArgs&) { seen.push_back("second"); }});
+                                    seen.push_back(name);
+                                }});
+        pool.FireNow(nullptr, Ev(5));
+        EXPECT_EQ(seen, (std::vector<std::string>{name})) << shutdown;
+    }
+}
