@@ -1,6 +1,7 @@
 #include "hud/AnimationCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace horde::hud {
 
@@ -9,6 +10,8 @@ AnimationCurve::AnimationCurve(std::initializer_list<Keyframe> keys) {
 }
 
 void AnimationCurve::AddKey(Keyframe key) {
+    // A NaN time has no place in the order, and the binary searches rely on the order.
+    if (std::isnan(key.time)) return;
     auto at = std::upper_bound(keys_.begin(), keys_.end(), key.time,
                                [](float t, const Keyframe& k) { return t < k.time; });
     keys_.insert(at, key);

@@ -15,6 +15,7 @@ public:
     AnimationCurve() = default;
     AnimationCurve(std::initializer_list<Keyframe> keys);
 
+    // A key whose time is NaN is not kept.
     void AddKey(Keyframe key);
     const std::vector<Keyframe>& keys() const { return keys_; }
     // 0 for a curve without keys.
