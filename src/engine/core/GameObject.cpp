@@ -48,11 +48,12 @@ void GameObject::PropagateActive(bool wasActive) {
     if (now == wasActive || !world_) return;
     // Walk the subtree; each object's own flag decides whether its state really changed.
     ScratchObjects scratch(*world_);
-    std::vector<GameObject*>& stack = scratch.get();
-    stack.push_back(this);
+    std::vector<ObjectId>& stack = scratch.get();
+    stack.push_back(Id());
     while (!stack.empty()) {
-        GameObject* go = stack.back();
+        auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(stack.back()));
         stack.pop_back();
+        if (!go) continue;  // destroyed by a callback of an object visited before it
         if (go != this && !go->activeSelf_) continue;  // an inactive child stays inactive
         for (size_t i = 0; i < go->components_.size(); ++i) {
             Component* c = go->components_[i].get();
@@ -60,7 +61,7 @@ void GameObject::PropagateActive(bool wasActive) {
             else world_->Deactivate(c);
         }
         if (!now) world_->StopRoutinesOfObject(go);
-        for (Transform* child : go->transform_->children()) stack.push_back(child->gameObject());
+        for (Transform* child : go->transform_->children()) stack.push_back(child->gameObject()->Id());
     }
 }
 

@@ -126,13 +126,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent && go->sceneName() != parent->gameObject()->sceneName()) {
         // A child lives in its parent's scene.
         ScratchObjects scratch(*go->world());
-        std::vector<GameObject*>& stack = scratch.get();
-        stack.push_back(go);
+        std::vector<ObjectId>& stack = scratch.get();
+        stack.push_back(go->Id());
         while (!stack.empty()) {
-            GameObject* g = stack.back();
+            auto* g = static_cast<GameObject*>(ObjectRegistry::Resolve(stack.back()));
             stack.pop_back();
             g->sceneName_ = parent->gameObject()->sceneName_;
-            for (Transform* c : g->transform()->children_) stack.push_back(c->gameObject());
+            for (Transform* c : g->transform()->children_) stack.push_back(c->gameObject()->Id());
         }
     }
     go->PropagateActive(wasActive);

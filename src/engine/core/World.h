@@ -169,7 +169,8 @@ private:
     uint64_t serial_;
     // Reused traversal stacks (activation, re-parenting): no allocation per call once warm.
     // Nested traversals, such as an OnEnable that activates another object, take the next one.
-    std::vector<std::unique_ptr<std::vector<GameObject*>>> scratch_;
+    // They hold ids: a callback met on the way may destroy an object still waiting on the stack.
+    std::vector<std::unique_ptr<std::vector<ObjectId>>> scratch_;
     size_t scratchDepth_ = 0;
 };
 
@@ -177,7 +178,7 @@ private:
 class ScratchObjects {
 public:
     explicit ScratchObjects(World& w) : world_(w) {
-        if (w.scratchDepth_ == w.scratch_.size()) w.scratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+        if (w.scratchDepth_ == w.scratch_.size()) w.scratch_.push_back(std::make_unique<std::vector<ObjectId>>());
         list_ = w.scratch_[w.scratchDepth_++].get();
         list_->clear();
     }
@@ -187,11 +188,11 @@ public:
     }
     ScratchObjects(const ScratchObjects&) = delete;
     ScratchObjects& operator=(const ScratchObjects&) = delete;
-    std::vector<GameObject*>& get() { return *list_; }
+    std::vector<ObjectId>& get() { return *list_; }
 
 private:
     World& world_;
-    std::vector<GameObject*>* list_;
+    std::vector<ObjectId>* list_;
 };
 
 }  // namespace horde::engine

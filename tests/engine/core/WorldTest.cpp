@@ -271,3 +271,23 @@ TEST(World, SceneLoadSurvivesOneRootDestroyingAnotherOnDestroy) {
     EXPECT_EQ(world.ObjectCount(), 0u);
     EXPECT_EQ(world.sceneName(), "Next");
 }
+
+TEST(World, ActivationSurvivesOnEnableDestroyingASiblingStillToBeVisited) {
+    std::vector<std::string> log;
+    World world;
+    GameObject* p = world.CreateGameObject("p");
+    p->SetActive(false);
+    GameObject* a = world.CreateGameObject("a", p->transform());
+    a->AddComponent<Recorder>(&log);
+    GameObject* b = world.CreateGameObject("b", p->transform());
+    struct Killer : Component {
+        Handle<GameObject> victim;
+        void OnEnable() override {
+            if (GameObject* v = victim.Get()) world()->DestroyImmediate(v);
+        }
+    };
+    b->AddComponent<Killer>()->victim = a;
+    p->SetActive(true);
+    EXPECT_EQ(world.Find("p/a"), nullptr);
+    EXPECT_NE(world.Find("p/b"), nullptr);
+}
