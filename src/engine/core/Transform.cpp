@@ -97,7 +97,10 @@ Transform* Transform::Find(std::string_view path) const {
 void Transform::Detach() {
     World* w = gameObject()->world();
     if (parent_) {
-        std::erase(parent_->children_, this);
+        // A tree is torn down last child first: that one leaves in constant time.
+        auto& siblings = parent_->children_;
+        if (!siblings.empty() && siblings.back() == this) siblings.pop_back();
+        else std::erase(siblings, this);
         parent_ = nullptr;
     } else if (w) {
         std::erase(w->roots_, gameObject());

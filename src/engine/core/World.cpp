@@ -234,10 +234,20 @@ void World::DestroyObjectNow(GameObject* go) {
         g->Retire();
         deadComponents_ += g->components_.size();
     }
-    go->transform_->Detach();
-    // Children first, so no object outlives the one that holds its transform.
+    // Objects a callback placed under the dying tree go with it.
+    for (GameObject* g : subtree) {
+        auto& children = g->transform_->children_;
+        for (size_t i = 0; i < children.size();) {
+            GameObject* late = children[i]->gameObject();
+            if (late->destroying_) ++i;
+            else DestroyObjectNow(late);  // leaves g's child list
+        }
+    }
+    // Children first, so no object outlives the one that holds its transform. Each leaves its
+    // parent of the moment: a callback may have moved it out of the tree (back to a pool).
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* g = *it;
+        g->transform_->Detach();
         size_t slot = g->ownerSlot_;
         assert(owned_[slot].get() == g);
         std::unique_ptr<GameObject> doomed = std::move(owned_[slot]);

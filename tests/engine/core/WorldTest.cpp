@@ -291,3 +291,28 @@ TEST(World, ActivationSurvivesOnEnableDestroyingASiblingStillToBeVisited) {
     EXPECT_EQ(world.Find("p/a"), nullptr);
     EXPECT_NE(world.Find("p/b"), nullptr);
 }
+
+TEST(World, TeardownKeepsTheHierarchyWhole) {
+    // A callback of a dying object re-parents a child elsewhere (back to a pool) or places a new
+    // object under it: neither may leave a transform pointing at a freed one.
+    struct Recycler : Component {
+        Transform* pool = nullptr;
+        bool spawn = false;
+        void OnDisable() override {
+            if (pool) transform()->SetParent(pool, false);
+        }
+        void OnDestroy() override {
+            if (spawn) world()->CreateGameObject("late", transform());
+        }
+    };
+    World world;
+    GameObject* pool = world.CreateGameObject("pool");
+    GameObject* unit = world.CreateGameObject("unit");
+    GameObject* effect = world.CreateGameObject("effect", unit->transform());
+    effect->AddComponent<Recycler>()->pool = pool->transform();
+    unit->AddComponent<Recycler>()->spawn = true;
+    world.DestroyImmediate(unit);
+    EXPECT_EQ(pool->transform()->childCount(), 0);  // the moved child went with its old tree
+    EXPECT_EQ(world.ObjectCount(), 1u);             // "late" went too
+    EXPECT_EQ(world.roots().size(), 1u);
+}
