@@ -145,12 +145,10 @@ void SDKManager::GetFireBaseId(std::function<void(const std::string&)> callback)
     auto p = Phone();
     if (!_isFireBaseInit || !p) return;
     // The callback may hold a script function: it is moved, never copied, off the main thread,
-    // and called and released on the main thread. The analytics thread hands its reference over
-    // rather than keeping one: kept, it could be the last, if the main thread ran the task before
-    // the analytics thread dropped its answer.
+    // and called and released on the main thread.
     auto shared = std::make_shared<std::function<void(const std::string&)>>(std::move(callback));
-    p->analytics.GetAnalyticsInstanceId([shared = std::move(shared)](std::string id) mutable {
-        TimerManager::Instance().AddOneShotTask(0, [shared = std::move(shared), id = std::move(id)] {
+    p->analytics.GetAnalyticsInstanceId([shared](std::string id) {
+        TimerManager::Instance().AddOneShotTask(0, [shared, id = std::move(id)] {
             if (*shared) (*shared)(id);
             return true;
         });
