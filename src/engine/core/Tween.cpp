@@ -118,9 +118,23 @@ void Tweens::Tick(float deltaTime, float unscaledDeltaTime) {
             t = 1;
             last = true;
         } else {
+            bool forever = e->def.loops < 0;
             while (active >= duration && !(e->def.loops > 0 && e->loopsDone + 1 >= e->def.loops)) {
+                if (forever && active >= 2 * duration) {
+                    // Whole cycles at once: a cycle far shorter than the frame would take
+                    // millions of steps, or none at all once it falls below the float's precision.
+                    // Only the count's parity matters (the yoyo direction).
+                    if (std::fmod(std::floor(active / duration), 2.0f) == 1.0f) e->loopsDone ^= 1;
+                    active = std::fmod(active, duration);
+                    break;
+                }
+                if (active - duration == active) {  // finite loops too short to count: end them
+                    e->loopsDone = e->def.loops - 1;
+                    active = duration;
+                    break;
+                }
                 active -= duration;
-                ++e->loopsDone;
+                e->loopsDone = forever ? e->loopsDone ^ 1 : e->loopsDone + 1;
             }
             e->elapsed = active + e->def.delay;
             t = active / duration;

@@ -121,3 +121,22 @@ TEST(Tween, RunsEasesLoopsAndDiesWithTarget) {
     EXPECT_EQ(world.tweens().CompleteByTarget(t2->Id()), 1);
     EXPECT_EQ(z, 1.0f);
 }
+
+TEST(Tween, CyclesShorterThanTheFrameNeitherStallNorOverflow) {
+    World world;
+    float yoyo = -1, finite = -1;
+    world.tweens().Play([&](float t) { yoyo = t; },
+                        {.duration = 1e-9f, .ease = Ease::Linear, .loops = -1, .loopType = LoopType::Yoyo});
+    world.tweens().Play([&](float t) { finite = t; }, {.duration = 1e-9f, .ease = Ease::Linear, .loops = 1000000000});
+    for (int i = 0; i < 3; ++i) world.Step(0.5f);  // each frame is 5e8 cycles
+    EXPECT_GE(yoyo, 0.0f);
+    EXPECT_LE(yoyo, 1.0f);
+    EXPECT_EQ(finite, 1.0f);  // counted out
+    EXPECT_EQ(world.tweens().Count(), 1u);
+
+    // A forever yoyo keeps its direction across whole cycles skipped at once.
+    float y = 0;
+    world.tweens().Play([&](float t) { y = t; }, {.duration = 1, .ease = Ease::Linear, .loops = -1, .loopType = LoopType::Yoyo});
+    world.Step(3.25f);
+    EXPECT_NEAR(y, 0.75f, 1e-4f);  // three cycles done: on the way back
+}
