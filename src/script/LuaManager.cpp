@@ -323,7 +323,13 @@ void LuaManager::CallLuaFunctionEntry2Param(std::string_view tableName, std::str
                                             const lua::LuaValue& p1, const std::map<std::string, lua::LuaValue>& p2) {
     if (eventDelegatCallLuaFunctionEntry2Param.IsNil())
         throw NullReferenceException("CallLuaFunctionEntry is not bound: the scripts did not define it");
-    const lua::LuaTable table = LuaEnv->NewTable();
+    // Built in the entry point's own environment, which the other calls reach as well even once
+    // LuaEnv has been cleared.
+    lua_State* L = eventDelegatCallLuaFunctionEntry2Param.State();
+    if (!L) throw lua::LuaTypeError("script function used after its environment was closed");
+    lua_newtable(L);
+    const lua::LuaTable table(L, -1);
+    lua_pop(L, 1);
     for (const auto& [key, value] : p2)
         if (!value.IsNil()) table.Set(key, value);  // a null value leaves its key absent
     CallBound(eventDelegatCallLuaFunctionEntry2Param, ScriptEntryPoints::CallLuaFunctionEntry, tableName, funcName, p1,

@@ -124,6 +124,16 @@ TEST_F(BridgeEntryPoints, InitBindsTheGlobalsAndCallsInit) {
                            "reset",
                            "event 2 true",
                        }));
+
+    // Cleared, as the script module does when it goes: the bound entry points still reach their
+    // own environment, the map-taking one included.
+    Bridge().LuaEnv = nullptr;
+    Bridge().CallLuaFunctionEntry1Param("T", "f", 6);
+    Bridge().CallLuaFunctionEntry2Param("T", "f", "q", {{"a", 2}});
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "entry T f 6 nil");
+    EXPECT_EQ(calls.back(), "entry T f q {a=2}");
 }
 
 TEST_F(BridgeEntryPoints, TickForwardsTheFrameAndTicksTheEnvironmentEveryMinute) {
