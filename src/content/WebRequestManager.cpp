@@ -111,7 +111,8 @@ void WebRequestManager::Release() {
     m_WaitingRequests.clear();
     m_ParamsStack.clear();
     keysToRemove.clear();
-    pass_.clear();
+    // pass_ is left alone: a callback of the running pass may be what called this, and the pass
+    // skips whatever is no longer running.
 }
 
 void WebRequestManager::OnUpdate(float) {

@@ -208,4 +208,20 @@ TEST_F(WebRequestManagerTest, ReleaseDisposesEverything) {
     Step();
 }
 
+TEST_F(WebRequestManagerTest, ACallbackMayReleaseTheManager) {
+    manager->Initialize(3);
+    int calls = 0;
+    auto releaser = [&](const WebRequestPtr& r, bool, const std::any&) {
+        if (!r->isDone()) return;
+        ++calls;
+        manager->Release();  // frees the requests of this very pass, this one included
+    };
+    manager->Get(server.Url("/echo/one"), releaser);
+    manager->Get(server.Url("/echo/two"), releaser);
+    ASSERT_TRUE(StepUntil([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);  // the other one was released before it was heard
+    EXPECT_EQ(manager->WorkingCount() + manager->WaitingCount(), 0u);
+    Step();
+}
+
 }  // namespace
