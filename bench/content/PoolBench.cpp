@@ -4,6 +4,8 @@
 // the heap allocations per frame after warm-up (C++ operator new).
 #include <benchmark/benchmark.h>
 
+#include "common/HeapCounter.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -21,24 +23,6 @@
 #include "engine/assets/AssetSystem.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
-
-namespace {
-
-std::atomic<uint64_t> gNewCalls{0};
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -94,14 +78,14 @@ void RunVsFloor(benchmark::State& state, PoolFrame&& poolFrame, Floor& floor) {
     double poolSeconds = 0, floorSeconds = 0;
     uint64_t poolAllocs = 0, floorAllocs = 0, frames = 0;
     for (auto _ : state) {
-        uint64_t n0 = gNewCalls.load(std::memory_order_relaxed);
+        uint64_t n0 = horde::bench::HeapAllocations();
         auto t0 = Clock::now();
         poolFrame();
         auto t1 = Clock::now();
-        uint64_t n1 = gNewCalls.load(std::memory_order_relaxed);
+        uint64_t n1 = horde::bench::HeapAllocations();
         floor.Frame();
         auto t2 = Clock::now();
-        uint64_t n2 = gNewCalls.load(std::memory_order_relaxed);
+        uint64_t n2 = horde::bench::HeapAllocations();
         poolSeconds += std::chrono::duration<double>(t1 - t0).count();
         floorSeconds += std::chrono::duration<double>(t2 - t1).count();
         poolAllocs += n1 - n0;

@@ -4,32 +4,14 @@
 // allocations per call (C++ operator new plus the interpreter's allocator).
 #include <benchmark/benchmark.h>
 
+#include "common/HeapCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
 
 #include "script/LuaManager.h"
-
-namespace {
-
-std::atomic<uint64_t> gNewCalls{0};
-
-// Out of line so the compiler does not pair a replaced operator new with free().
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -92,12 +74,12 @@ void BM_CallLuaFuncVsFloor(benchmark::State& state) {
             floor += Clock::now() - t0;
         };
         const auto runBridge = [&] {
-            const uint64_t news = gNewCalls.load(std::memory_order_relaxed);
+            const uint64_t news = horde::bench::HeapAllocations();
             const uint64_t luaAllocs = Shared().env.Allocations();
             const auto t0 = Clock::now();
             for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(BridgeCall(1.0, 2.0));
             bridge += Clock::now() - t0;
-            allocations += gNewCalls.load(std::memory_order_relaxed) - news + Shared().env.Allocations() - luaAllocs;
+            allocations += horde::bench::HeapAllocations() - news + Shared().env.Allocations() - luaAllocs;
             calls += kBatch;
         };
         // Alternate the order so neither side always runs on a warmer cache.
