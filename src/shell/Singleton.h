@@ -20,6 +20,21 @@ namespace horde {
 // "Namespace.Type" for diagnostics: the C++ name without the root namespace, dots for "::".
 std::string TypeFullName(const std::type_info& type);
 
+namespace detail {
+// A component singleton's per-type state, started afresh when another world runs (a new run).
+template <typename State>
+State& ForCurrentWorld(State& state) {
+    const engine::World* current = engine::World::Current();
+    uint64_t w = current ? current->serial() : 0;
+    if (state.world != w) {
+        state.world = w;
+        state.instance.Reset();
+        state.applicationIsQuitting = false;
+    }
+    return state;
+}
+}  // namespace detail
+
 template <typename T>
 class Singleton {
 public:
@@ -161,14 +176,7 @@ private:
     };
     static State& StateForCurrentWorld() {
         static State state;
-        const engine::World* current = engine::World::Current();
-        uint64_t w = current ? current->serial() : 0;
-        if (state.world != w) {
-            state.world = w;
-            state.instance.Reset();
-            state.applicationIsQuitting = false;
-        }
-        return state;
+        return detail::ForCurrentWorld(state);
     }
 };
 
@@ -245,14 +253,7 @@ private:
     };
     static State& StateForCurrentWorld() {
         static State state;
-        const engine::World* current = engine::World::Current();
-        uint64_t w = current ? current->serial() : 0;
-        if (state.world != w) {
-            state.world = w;
-            state.instance.Reset();
-            state.applicationIsQuitting = false;
-        }
-        return state;
+        return detail::ForCurrentWorld(state);
     }
 };
 
