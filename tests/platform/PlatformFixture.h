@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScriptRecorder.h"
 #include "device/Phone.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
@@ -24,17 +25,6 @@
 namespace horde::platform::testing {
 
 inline constexpr const char* kRecordingScripts = R"(
-events = {}
-function record(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-  events[#events + 1] = table.concat(parts, ',')
-end
-function takeEvents()
-  local all = table.concat(events, '|')
-  events = {}
-  return all
-end
 
 CSCallLuaUtils = {}
 for _, name in ipairs({'onAdFullScreenContentOpened', 'onAdFullScreenContentClosed', 'onAdFullScreenContentFailed',
@@ -79,6 +69,7 @@ protected:
         script::LuaManager::Instance().Reset();
         script::LuaManager::Instance().LuaEnv = &env;
         RegisterPlatformBindings(env);
+        env.DoString(kScriptRecorder);
         env.DoString(kRecordingScripts);
     }
 

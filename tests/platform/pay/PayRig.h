@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ScriptRecorder.h"
 #include "device/PayServer.h"
 #include "device/Phone.h"
 #include "device/PurchaseSigning.h"
@@ -40,17 +41,6 @@ using Pay::Utils::PayOrderCache;
 // `relay`: the scripts pass bill and verification requests on to the server; `deliverReplies`:
 // they hand the server's verification replies back. `verifyCalls` counts "payGoogleReq".
 inline constexpr const char* kPayScripts = R"(
-events = {}
-function record(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-  events[#events + 1] = table.concat(parts, ',')
-end
-function takeEvents()
-  local all = table.concat(events, '|')
-  events = {}
-  return all
-end
 
 relay = true
 deliverReplies = true
@@ -115,6 +105,7 @@ public:
         RegisterPlatformBindings(env);
         RegisterPayBindings(env);
         RegisterDesktopPayServerBindings(env, server);
+        env.DoString(kScriptRecorder);
         env.DoString(kPayScripts);
         // As the SDK host starts it: the bridge, then the store connection with its price list.
         PayController::Instance().InitPay();
