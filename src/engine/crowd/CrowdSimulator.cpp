@@ -20,6 +20,7 @@ constexpr int kMaxWorkers = 64;
 // Agents per chunk handed to a lane: large enough to amortise the shared counter, small enough
 // to even out dense and sparse parts of the crowd.
 constexpr int kChunk = 64;
+constexpr double kCellPerReach = 0.5;
 
 bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool FiniteNonNegative(float f) { return std::isfinite(f) && f >= 0; }
@@ -31,6 +32,10 @@ bool ValidDefaults(const AgentDefaults& d) {
            FinitePositive(d.timeHorizon) && FinitePositive(d.timeHorizonObst) && FiniteNonNegative(d.radius) &&
            FiniteNonNegative(d.maxSpeed) && Finite(d.velocity);
 }
+
+struct Point {
+    float x, y;
+};
 
 struct Neighbor {
     float distSq;
@@ -66,7 +71,8 @@ struct CrowdSimulator::Impl {
     // step, slot order for the all-pairs step): what neighbours read, packed for the cache.
     std::vector<int32_t> liveSlot;   // live agents in slot order
     std::vector<float> liveX, liveY;  // their positions, input of the grid
-    std::vector<float> sx, sy, svx, svy, sr;
+    std::vector<Point> spos;  // interleaved: the neighbour scan reads both at once
+    std::vector<float> svx, svy, sr;
     std::vector<int32_t> sid, sslot;
     int stepCount = 0;
     bool allPairs = false;
@@ -99,7 +105,8 @@ struct CrowdSimulator::Impl {
         if (liveSlot.size() >= slots) return;
         const size_t n = std::max(slots, liveSlot.size() * 2);
         for (auto* v : {&liveSlot, &sid, &sslot}) v->resize(n);
-        for (auto* v : {&liveX, &liveY, &sx, &sy, &svx, &svy, &sr}) v->resize(n);
+        for (auto* v : {&liveX, &liveY, &svx, &svy, &sr}) v->resize(n);
+        spos.resize(n);
         grid.Reserve(static_cast<int>(n));
     }
 
@@ -164,51 +171,62 @@ struct CrowdSimulator::Impl {
         const int limit = maxNeighbors[slot];
         int count = 0;
         if (limit > 0) {
-            const float x = sx[ks], y = sy[ks];
+            const float x = spos[ks].x, y = spos[ks].y;
             const float range = neighborDist[slot];
             const float rangeSq = range * range;
             Neighbor* best = lane.neighbors.data();
-            // Kept sorted by distance, then id: the same neighbours in the same order whatever
-            // order the candidates come in.
-            auto offer = [&](int j) {
-                if (j == k) return;
-                const float dx = sx[static_cast<size_t>(j)] - x;
-                const float dy = sy[static_cast<size_t>(j)] - y;
-                const float distSq = dx * dx + dy * dy;
-                if (!(distSq < rangeSq)) return;
-                const Neighbor n{distSq, sid[static_cast<size_t>(j)], j};
-                int at;
-                if (count < limit) {
-                    at = count++;
-                } else if (n < best[limit - 1]) {
-                    at = limit - 1;
-                } else {
-                    return;
+            const Point* points = spos.data();
+            const int32_t* ids = sid.data();
+            // `best` is kept sorted by distance, then id: the same neighbours in the same order
+            // whatever order the candidates come in. A candidate enters when no further than
+            // `cut`: just inside the range while there is room, then the furthest kept one.
+            float cut = std::nextafter(rangeSq, 0.0f);
+            if (!(rangeSq > 0)) cut = -1;  // a zero range holds nobody, not even a twin
+            auto scan = [&, best, points, ids, x, y](int begin, int end) {
+                // Locals, so the loop keeps them in registers rather than re-reading them after
+                // every store into `best`.
+                float c = cut;
+                int n = count;
+                for (int j = begin; j < end; ++j) {
+                    const float dx = points[j].x - x;
+                    const float dy = points[j].y - y;
+                    const float distSq = dx * dx + dy * dy;
+                    if (!(distSq <= c) || j == k) continue;
+                    const Neighbor candidate{distSq, ids[j], j};
+                    int at;
+                    if (n < limit) {
+                        at = n++;
+                    } else if (candidate < best[limit - 1]) {
+                        at = limit - 1;
+                    } else {
+                        continue;
+                    }
+                    while (at > 0 && candidate < best[at - 1]) {
+                        best[at] = best[at - 1];
+                        --at;
+                    }
+                    best[at] = candidate;
+                    if (n == limit) c = best[limit - 1].distSq;
                 }
-                while (at > 0 && n < best[at - 1]) {
-                    best[at] = best[at - 1];
-                    --at;
-                }
-                best[at] = n;
+                cut = c;
+                count = n;
             };
             if (allPairs) {
-                for (int j = 0; j < stepCount; ++j) offer(j);
+                scan(0, stepCount);
             } else {
                 // A little beyond the range, so that float rounding of a distance at the border
                 // cannot keep a neighbour the all-pairs search would find.
                 const double reach = static_cast<double>(range) * (1 + 1e-5) + 1e-30;
-                grid.VisitSquare(x, y, reach, [&](int begin, int end) {
-                    for (int j = begin; j < end; ++j) offer(j);
-                });
+                grid.VisitDisc(x, y, reach, scan);
             }
         }
 
-        const orca::Body self{{sx[ks], sy[ks]}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
+        const orca::Body self{{spos[ks].x, spos[ks].y}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
         const double invHorizon = 1.0 / static_cast<double>(timeHorizon[slot]);
         const double invStep = 1.0 / static_cast<double>(timeStep);
         for (int m = 0; m < count; ++m) {
             const size_t j = static_cast<size_t>(lane.neighbors[static_cast<size_t>(m)].index);
-            const orca::Body other{{sx[j], sy[j]}, {svx[j], svy[j]}, sr[j], sid[j]};
+            const orca::Body other{{spos[j].x, spos[j].y}, {svx[j], svy[j]}, sr[j], sid[j]};
             lane.lines[static_cast<size_t>(m)] = orca::AvoidanceLine(self, other, invHorizon, invStep);
         }
         const size_t lines = static_cast<size_t>(count);
@@ -241,14 +259,13 @@ struct CrowdSimulator::Impl {
         stepCount = n;
         const int32_t* order = nullptr;
         if (!bruteForce) {
-            grid.Build(liveX.data(), liveY.data(), n, reach > 0 ? reach : 1.0);
+            grid.Build(liveX.data(), liveY.data(), n, reach > 0 ? reach * kCellPerReach : 1.0);
             order = grid.Order();
         }
         for (int k = 0; k < n; ++k) {
             const size_t ks = static_cast<size_t>(k);
             const size_t slot = static_cast<size_t>(liveSlot[order ? static_cast<size_t>(order[ks]) : ks]);
-            sx[ks] = px[slot];
-            sy[ks] = py[slot];
+            spos[ks] = {px[slot], py[slot]};
             svx[ks] = vx[slot];
             svy[ks] = vy[slot];
             sr[ks] = radius[slot];
