@@ -20,19 +20,26 @@ public:
 
     const int32_t* Order() const { return order_.data(); }  // position in cell order -> input index
 
-    // visit(begin, end) for each run of cell-ordered positions whose cells meet the disc of radius
-    // `reach` around (x, y): one run per grid row, cut to the columns the disc spans in that row.
-    template <class Visit>
-    void VisitDisc(double x, double y, double reach, Visit&& visit) const {
-        const int y0 = Row(y - reach), y1 = Row(y + reach);
+    struct Run {
+        int32_t begin, end;
+    };
+    static constexpr int kMaxRuns = 8;
+
+    // The runs of cell-ordered positions whose cells meet the disc of radius `reach` around (x, y):
+    // one run per grid row, cut to the columns the disc spans in that row. Returns their number.
+    // `reach` is at most three cells (the caller picks the cell size), so kMaxRuns rows suffice.
+    int DiscRuns(double x, double y, double reach, Run* runs) const {
+        const double fx = (x - minX_) * invCell_, fy = (y - minY_) * invCell_, r = reach * invCell_;
+        const int y0 = Clamp(fy - r, rows_);
+        const int y1 = std::min(Clamp(fy + r, rows_), y0 + kMaxRuns - 1);
+        int count = 0;
         for (int row = y0; row <= y1; ++row) {
-            const double low = minY_ + row * cell_;
-            const double dy = std::max({0.0, low - y, y - (low + cell_)});
-            const double half = dy > 0 ? std::sqrt(std::max(0.0, reach * reach - dy * dy)) : reach;
-            const int x0 = Column(x - half), x1 = Column(x + half);
+            const double dy = std::max({0.0, row - fy, fy - (row + 1)});
+            const double half = dy > 0 ? std::sqrt(std::max(0.0, r * r - dy * dy)) : r;
             const int32_t* rowStart = cellStart_.data() + static_cast<size_t>(row) * static_cast<size_t>(columns_);
-            visit(rowStart[x0], rowStart[x1 + 1]);
+            runs[count++] = {rowStart[Clamp(fx - half, columns_)], rowStart[Clamp(fx + half, columns_) + 1]};
         }
+        return count;
     }
 
 private:
