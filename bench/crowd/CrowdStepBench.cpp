@@ -3,7 +3,9 @@
 // against the all-pairs step of the same algorithm on a twin crowd in the same run, one step of
 // each per iteration, with the same worker count. Reports milliseconds per step, their ratio, the
 // heap allocations per grid step after warm-up, and the crowd's quality on the grid run: the
-// deepest overlap between two agents and the mean overlap depth over overlapping pairs.
+// deepest overlap between two agents and the mean overlap depth over overlapping pairs, over the
+// whole run and over its second half. Medians as well as means: on a shared machine one
+// preempted step can move a mean.
 #include <benchmark/benchmark.h>
 
 #include "common/HeapCounter.h"
@@ -90,18 +92,30 @@ struct OverlapMeter {
     }
 };
 
+double Median(std::vector<double>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_CrowdStep(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const int workers = static_cast<int>(state.range(1));
     Crowd grid(count, 7, workers), brute(count, 7, workers);
-    OverlapMeter meter;
+    // The ring starts far denser than discs can pack, so early steps show the crowd spreading; the
+    // second half of the run shows the crowd as it settles against the hero.
+    OverlapMeter meter, settled;
     meter.discs.reserve(static_cast<size_t>(count) + 1);
+    settled.discs.reserve(static_cast<size_t>(count) + 1);
     for (int i = 0; i < kWarmUpSteps; ++i) {
         grid.Steer();
         grid.sim.Step();
         brute.Steer();
         brute.sim.StepBruteForce();
     }
+    std::vector<double> gridSteps, bruteSteps;  // per step, for medians that shrug off a preempted step
+    gridSteps.reserve(static_cast<size_t>(state.max_iterations));
+    bruteSteps.reserve(static_cast<size_t>(state.max_iterations));
     double gridSeconds = 0, bruteSeconds = 0;
     uint64_t allocations = 0, steps = 0;
     for (auto _ : state) {
@@ -115,20 +129,30 @@ void BM_CrowdStep(benchmark::State& state) {
         const auto t2 = Clock::now();
         brute.sim.StepBruteForce();
         const auto t3 = Clock::now();
-        gridSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bruteSeconds += std::chrono::duration<double>(t3 - t2).count();
+        gridSteps.push_back(std::chrono::duration<double>(t1 - t0).count());
+        bruteSteps.push_back(std::chrono::duration<double>(t3 - t2).count());
+        gridSeconds += gridSteps.back();
+        bruteSeconds += bruteSteps.back();
         ++steps;
         meter.Measure(grid);
+        if (steps > static_cast<uint64_t>(state.max_iterations) / 2) settled.Measure(grid);
     }
     const double n = static_cast<double>(steps);
     state.counters["grid_ms"] = gridSeconds / n * 1e3;
     state.counters["allpairs_ms"] = bruteSeconds / n * 1e3;
     state.counters["grid_vs_allpairs"] = bruteSeconds > 0 ? gridSeconds / bruteSeconds : 0;
+    const double gridMedian = Median(gridSteps), bruteMedian = Median(bruteSteps);
+    state.counters["grid_median_ms"] = gridMedian * 1e3;
+    state.counters["allpairs_median_ms"] = bruteMedian * 1e3;
+    state.counters["median_grid_vs_allpairs"] = bruteMedian > 0 ? gridMedian / bruteMedian : 0;
     state.counters["grid_ns_per_agent"] = gridSeconds / n / (count + 1) * 1e9;
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / n;
     state.counters["deepest_overlap"] = meter.deepest;
     state.counters["mean_overlap"] = meter.pairs ? meter.depthSum / static_cast<double>(meter.pairs) : 0;
     state.counters["overlap_pairs_per_step"] = static_cast<double>(meter.pairs) / n;
+    state.counters["settled_deepest_overlap"] = settled.deepest;
+    state.counters["settled_mean_overlap"] =
+        settled.pairs ? settled.depthSum / static_cast<double>(settled.pairs) : 0;
 }
 // 240 steps of 0.25 s: the ring's inner edge reaches the hero and the crowd packs around it.
 BENCHMARK(BM_CrowdStep)
