@@ -43,18 +43,26 @@ struct Point {
 // Above every key of a finite or infinite distance.
 constexpr uint64_t kEmptyKey = ~uint64_t{0};
 
-// What one lane needs to compute one agent at a time.
+// What one lane needs to compute one agent at a time: its stretch of the lane arrays.
 struct Lane {
-    std::vector<uint64_t> keys;    // the nearest so far: distance bits, then id
-    std::vector<int32_t> chosen;   // their places in the step's arrays
-    std::vector<orca::Line> lines;
-    std::vector<orca::Line> scratch;
+    uint64_t* keys;     // the nearest so far: distance bits, then id
+    int32_t* chosen;    // their places in the step's arrays
+    orca::Line* lines;  // one per neighbour
+    orca::Line* scratch;
 };
+
+// Stride of a lane in the lane arrays: room for `n`, then at least a cache line of gap, so two
+// lanes never write into one line.
+template <typename T>
+size_t LaneStride(size_t n) {
+    return n + (128 + sizeof(T) - 1) / sizeof(T);
+}
 
 }  // namespace
 
 struct CrowdSimulator::Impl {
     float timeStep = 0.25f;
+    double invStep = 4;  // of the running step
     AgentDefaults defaults;
 
     // Agents, one slot each (structure of arrays). A deleted agent's slot is free (id -1) and
@@ -73,7 +81,6 @@ struct CrowdSimulator::Impl {
     std::vector<float> liveX, liveY;  // their positions, input of the grid
     std::vector<Point> spos;  // interleaved: the neighbour scan reads both at once
     std::vector<Point> snew;  // the new velocities
-    double invStep = 4;
     std::vector<float> svx, svy, sr;
     std::vector<int32_t> sid, sslot;
     int stepCount = 0;
@@ -83,6 +90,9 @@ struct CrowdSimulator::Impl {
     WorkerPool pool;
     std::vector<Lane> lanes;
     int laneNeighbors = 0;  // capacity of each lane's arrays
+    std::vector<uint64_t> laneKeys;
+    std::vector<int32_t> laneChosen;
+    std::vector<orca::Line> laneLines, laneScratch;
 
     Impl() { EnsureLanes(defaults.maxNeighbors); }
 
@@ -93,13 +103,17 @@ struct CrowdSimulator::Impl {
 
     void EnsureLanes(int neighbors) {
         laneNeighbors = std::max(laneNeighbors, neighbors);
-        lanes.resize(static_cast<size_t>(pool.Lanes()));
+        const size_t count = static_cast<size_t>(pool.Lanes());
         const size_t n = static_cast<size_t>(laneNeighbors);
-        for (Lane& lane : lanes) {
-            lane.keys.resize(n);
-            lane.chosen.resize(n);
-            lane.lines.resize(n);
-            lane.scratch.resize(n);
+        laneKeys.resize(count * LaneStride<uint64_t>(n));
+        laneChosen.resize(count * LaneStride<int32_t>(n));
+        laneLines.resize(count * LaneStride<orca::Line>(n));
+        laneScratch.resize(count * LaneStride<orca::Line>(n));
+        lanes.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            lanes[i] = {laneKeys.data() + i * LaneStride<uint64_t>(n), laneChosen.data() + i * LaneStride<int32_t>(n),
+                        laneLines.data() + i * LaneStride<orca::Line>(n),
+                        laneScratch.data() + i * LaneStride<orca::Line>(n)};
         }
     }
 
@@ -168,7 +182,7 @@ struct CrowdSimulator::Impl {
         nextId = 0;
     }
 
-    // One agent's new velocity from the step's packed arrays; reads only, writes its own slot.
+    // Agent k's new velocity from the step's packed arrays, into snew[k]. Reads the shared arrays only.
     void ComputeAgent(int k, Lane& lane) {
         const size_t ks = static_cast<size_t>(k);
         const size_t slot = static_cast<size_t>(sslot[ks]);
@@ -178,8 +192,8 @@ struct CrowdSimulator::Impl {
             const float x = spos[ks].x, y = spos[ks].y;
             const float range = neighborDist[slot];
             const float rangeSq = range * range;
-            uint64_t* keys = lane.keys.data();
-            int32_t* chosen = lane.chosen.data();
+            uint64_t* keys = lane.keys;
+            int32_t* chosen = lane.chosen;
             const Point* points = spos.data();
             const int32_t* ids = sid.data();
             NeighborGrid::Run runs[NeighborGrid::kMaxRuns];
@@ -230,8 +244,8 @@ struct CrowdSimulator::Impl {
             lane.lines[static_cast<size_t>(m)] = orca::AvoidanceLine(self, other, invHorizon, invStep);
         }
         const size_t lines = static_cast<size_t>(count);
-        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines.data(), lines),
-                                                std::span<orca::Line>(lane.scratch.data(), lines),
+        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines, lines),
+                                                std::span<orca::Line>(lane.scratch, lines),
                                                 {prefX[slot], prefY[slot]}, maxSpeed[slot]);
         // Written in computing order, so that each lane writes its own stretch of memory rather
         // than scattered slots that share cache lines with other lanes' agents.
