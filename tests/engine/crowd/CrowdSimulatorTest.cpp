@@ -254,6 +254,18 @@ TEST(CrowdAgents, IdsAreNotReusedUntilClear) {
     EXPECT_EQ(sim.AddAgent({0, 0}), 0);
 }
 
+TEST(CrowdStep, EmptyCrowdSteps) {
+    CrowdSimulator sim;
+    sim.Step();  // nothing reserved yet
+    sim.StepBruteForce();
+    AgentId id = sim.AddAgent({1, 1});
+    sim.DeleteAgent(id);
+    sim.Step();  // storage, but nobody in it
+    sim.Clear();
+    sim.Step();
+    EXPECT_EQ(sim.AgentCount(), 0);
+}
+
 TEST(CrowdAgents, TakeTheDefaultsAtAdd) {
     CrowdSimulator sim;
     sim.SetAgentDefaults({.maxSpeed = 2, .velocity = {0.5f, 0}});
@@ -289,6 +301,7 @@ TEST(CrowdAgents, RefuseNonFiniteInput) {
     sim.SetTimeStep(0);
     sim.SetTimeStep(-1);
     sim.SetAgentDefaults({.maxNeighbors = -1});
+    sim.SetAgentDefaults({.maxNeighbors = 1025});
     sim.SetAgentDefaults({.timeHorizon = 0});
     EXPECT_EQ(sim.AgentCount(), 1);
     EXPECT_EQ(sim.GetAgentPosition(id), (Vector2{1, 1}));
