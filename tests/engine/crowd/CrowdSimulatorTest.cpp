@@ -76,21 +76,30 @@ TEST(CrowdStep, GridMatchesAllPairs) {
         int count;
         float side;
         AgentDefaults defaults;
+        AgentDefaults laterDefaults;  // for the second half of the agents
     };
     const AgentDefaults battle{};
     const AgentDefaults wide{.neighborDist = 2.5f, .maxNeighbors = 12, .timeHorizon = 2.0f};
-    for (const Case& c : std::initializer_list<Case>{{1, 200, 40, battle},   // sparse
-                                                     {2, 400, 12, battle},   // packed
-                                                     {3, 800, 8, battle},    // overlapping
-                                                     {4, 300, 10, wide},
-                                                     {5, 50, 1000, wide}}) {  // spread out: large cells
+    for (const Case& c : std::initializer_list<Case>{{1, 200, 40, battle, battle},   // sparse
+                                                     {2, 400, 12, battle, battle},   // packed
+                                                     {3, 800, 8, battle, battle},    // overlapping
+                                                     {4, 300, 10, wide, wide},
+                                                     {5, 50, 1000, wide, wide},      // spread out: large cells
+                                                     {6, 400, 10, battle, wide}}) {  // reaches differ
         SCOPED_TRACE(c.seed);
         auto scene = RandomScene(c.seed, c.count, c.side);
+        const size_t half = scene.size() / 2;
+        std::vector<AgentSpec> first(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(half));
+        std::vector<AgentSpec> second(scene.begin() + static_cast<std::ptrdiff_t>(half), scene.end());
         CrowdSimulator grid, brute;
-        Configure(grid, c.defaults);
-        Configure(brute, c.defaults);
-        auto ids = Populate(grid, scene, InOrder(scene.size()));
-        Populate(brute, scene, InOrder(scene.size()));
+        std::vector<AgentId> ids;
+        for (CrowdSimulator* sim : {&grid, &brute}) {
+            Configure(*sim, c.defaults);
+            ids = Populate(*sim, first, InOrder(first.size()));
+            sim->SetAgentDefaults(c.laterDefaults);
+            auto more = Populate(*sim, second, InOrder(second.size()));
+            ids.insert(ids.end(), more.begin(), more.end());
+        }
         // Holes in the storage: every seventh agent leaves before the first step.
         for (size_t i = 0; i < ids.size(); i += 7) {
             grid.DeleteAgent(ids[i]);
