@@ -132,7 +132,8 @@ TEST(CrowdStep, DegenerateScenesStayFinite) {
     std::vector<AgentSpec> mixed;
     for (int i = 0; i < 30; ++i)
         mixed.push_back({{static_cast<float>(i % 3) * 1e-7f, 0}, {i % 2 ? 1e-30f : -1.0f, 0}, i % 4 ? 0.3f : 0.0f});
-    std::vector<AgentSpec> huge{{{3e38f, -3e38f}, {1, 1}}, {{-3e38f, 3e38f}, {-1, 0}}, {{3e38f, 3e38f}, {0, 0}}};
+    std::vector<AgentSpec> huge{{{3e38f, -3e38f}, {1, 1}}, {{-3e38f, 3e38f}, {-3e38f, 3e38f}}, {{3e38f, 3e38f}, {0, 0}},
+                                {{3e38f, 3e38f}, {3e38f, 0}, 3e38f}};
     for (const Case& c : std::initializer_list<Case>{
              {"one point", onePoint, {}},
              {"one point, one velocity", onePointMoving, {}},
