@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -24,8 +25,12 @@ using namespace horde::test;
 
 namespace {
 
-const std::filesystem::path kDemoScript = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                          "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
+// From the test runner's source folder when it names one: a compiler cache may make __FILE__
+// relative to the build folder.
+const std::filesystem::path kDemoScript =
+    (std::getenv("HORDE_SOURCE_DIR") ? std::filesystem::path(std::getenv("HORDE_SOURCE_DIR"))
+                                     : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()) /
+    "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
 
 class ContentBindingsTest : public testing::Test, protected UResourceManagerRig {
 protected:

@@ -3,6 +3,7 @@
 // over a shipped folder, the update module, and a script preloader that behaves like the script
 // environment (preloads every "kz-lua" text, reloads them when the content changes).
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,7 +24,13 @@ namespace horde::test {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kFixture = fs::path(__FILE__).parent_path() / "fixture";
+// The source tree: from the test runner's environment when it gives one (a compiler cache may
+// have made __FILE__ relative to the build folder), else from this file's own path.
+inline fs::path SourceTree() {
+    if (const char* dir = std::getenv("HORDE_SOURCE_DIR")) return dir;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+inline const fs::path kFixture = SourceTree() / "tests/content/fixture";
 inline const char* kMainAddress = "Assets/GameAsset/Lua/Main.lua.txt";
 
 inline const content::ContentKeyPair& TestKeys() {
