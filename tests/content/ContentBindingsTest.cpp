@@ -25,12 +25,12 @@ using namespace horde::test;
 
 namespace {
 
-// From the test runner's source folder when it names one: a compiler cache may make __FILE__
-// relative to the build folder.
-const std::filesystem::path kDemoScript =
-    (std::getenv("HORDE_SOURCE_DIR") ? std::filesystem::path(std::getenv("HORDE_SOURCE_DIR"))
-                                     : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()) /
-    "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
+// The runner names the source folder; __FILE__ may be relative to the build folder.
+std::filesystem::path SourceRoot() {
+    if (const char* dir = std::getenv("HORDE_SOURCE_DIR")) return dir;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+const std::filesystem::path kDemoScript = SourceRoot() / "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
 
 class ContentBindingsTest : public testing::Test, protected UResourceManagerRig {
 protected:

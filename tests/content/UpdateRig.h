@@ -24,13 +24,13 @@ namespace horde::test {
 
 namespace fs = std::filesystem;
 
-// The source tree: from the test runner's environment when it gives one (a compiler cache may
-// have made __FILE__ relative to the build folder), else from this file's own path.
-inline fs::path SourceTree() {
+// From the source folder the test runner names: __FILE__ may be relative to the build folder
+// (compiler caches rewrite it), and the tests run from the source folder.
+inline fs::path SourceDir() {
     if (const char* dir = std::getenv("HORDE_SOURCE_DIR")) return dir;
     return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
-inline const fs::path kFixture = SourceTree() / "tests/content/fixture";
+inline const fs::path kFixture = SourceDir() / "tests" / "content" / "fixture";
 inline const char* kMainAddress = "Assets/GameAsset/Lua/Main.lua.txt";
 
 inline const content::ContentKeyPair& TestKeys() {
