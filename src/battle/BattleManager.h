@@ -41,7 +41,7 @@ class JumpNumberManager;
 class CellGridManager;
 class FragmentManager;
 
-class BattleManager final : public engine::Component {
+class BattleManager final : public engine::Cloneable<BattleManager> {
 public:
     using AssetCallback = std::function<void(std::shared_ptr<engine::TemplateAsset>)>;
 
@@ -51,6 +51,8 @@ public:
     static constexpr const char* kBossWarningAddress = "Assets/GameAsset/Prefabs/Scene/Other/Boss_Appear_Warning.prefab";
 
     BattleManager();
+    // A template's copy: settings only; a copy is a battle of its own that has not started.
+    BattleManager(const BattleManager& other);
     ~BattleManager() override;
 
     // The live battle, or null.
@@ -95,6 +97,14 @@ public:
     void ChangeCameraSize();                    // level-based size
     void ChangeTimeCameraSize(float deltaTime);  // time-based size
     void CameraMove();                           // the late-frame follow clamps
+    // The boss fight opens: non-bosses die uncounted, the fence rises unless the level is of type
+    // 3, the boss music starts.
+    void OpenBossFight();
+    // Where the first boss of curBossList appears (the origin when there is none).
+    engine::Vector3 FirstBossAppearPosition() const;
+    void ClearForVictory();  // bullets and all items but boss drops
+    void ClearEnemies();
+    void ReportGameOver(bool won);
 
     // --- view (units) -------------------------------------------------------------------------------
     float GetWorldViewWidthHalf() const { return WorldViewWidthHalf * screenRate; }
@@ -204,12 +214,32 @@ public:
     std::vector<int32_t> ChooseDropList;
 
 private:
+    // The unit and grid managers are destroyed where they are created (BattleManagerUnits.cpp), so
+    // this file and its readers need not see their definitions.
+    template <typename T>
+    using Owned = std::unique_ptr<T, void (*)(T*)>;
+
     void ReadArguments(const lua::LuaTable& luaTable);
     void FindCamera();
     void FindRoots();
     void SetHeading(float h, float v);
     void ApplyCameraSize(float size);
-    void DropSubManagers();
+    void CreateSubManagers();
+    void InitUnits();
+    void UnInitUnits();
+    void InitGrid();
+    void UnInitGrid();
+    void RetireSubManagers();
+    void DropRetired();
+    bool HeroAlive() const;
+    engine::Vector3 HeroPosition() const;
+    int32_t HeroHp() const;
+
+    // Sub-managers dropped while one of them may still be on the stack (a script ending the battle
+    // from inside a tick) wait here for the end of the frame work.
+    struct Retired;
+    std::unique_ptr<Retired> retired_;
+    int frameDepth_ = 0;
 
     bool initialised_ = false;
     uint64_t epoch_ = 0;
@@ -218,9 +248,9 @@ private:
     engine::crowd::CrowdSimulator crowd_;
     std::unique_ptr<FragmentManager> fragmentMgr_;
     std::unique_ptr<JumpNumberManager> jumpNumberMgr_;
-    std::unique_ptr<CellGridManager> cellGridMgr_;
+    Owned<CellGridManager> cellGridMgr_{nullptr, nullptr};
     std::unique_ptr<LevelManager> levelMgr_;
-    std::unique_ptr<UnitManager> unitMgr_;
+    Owned<UnitManager> unitMgr_{nullptr, nullptr};
     std::unique_ptr<SkillManager> skillMgr_;
     engine::Handle<engine::Camera> battleCamera_;
     engine::Handle<engine::Camera> sceneCamera_;  // "CameraMain", whose stack holds battleCamera_
