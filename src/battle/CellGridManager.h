@@ -71,8 +71,9 @@ public:
     engine::Vector2 RigPosition() const { return rig_; }
     void RefreshRigPosition();
 
-    // False for a negative or unknown index; otherwise the half-open containment test (a vertical
-    // border belongs to the cell on its right, a horizontal border to the cell above).
+    // False for a negative or unknown index; otherwise the half-open containment test
+    // left <= x < right and bottom < y <= top: a vertical border belongs to the cell on its right,
+    // a horizontal border to the cell below it (whose top it is).
     bool IsInCellGrid(int32_t cellIndex, float x, float y) const;
     // The cell for a unit that was in `preCellIndex` and now stands at (x, y): -1 outside the
     // tracked band; the previous cell if it still holds the point; else the first of its 3x3

@@ -10,6 +10,7 @@
 #include "battle/states/BossBattleState.h"
 #include "battle/states/OverBattleState.h"
 #include "battle/states/PickBattleState.h"
+#include "battle/units/UnitManager.h"
 
 using namespace horde;
 using namespace horde::battle;
@@ -24,12 +25,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // Start-up and tear-down
 
 TEST_F(BattleManagerTest, InitRunsItsStepsInOrderAndReadsTheArguments) {
-    battle->Init(Args("{gameLevelId = 1, heroId = 1002, baseHp = 120, baseAttack = 9, handEquip = 'Axe',"
+    battle->Init(Args("{gameLevelId = 1, heroId = 1001, baseHp = 120, baseAttack = 9, handEquip = 'Axe',"
                       " isHandRight = true, skillIds = {7, 8}}"),
                  tables);
     EXPECT_EQ(Trace(), "enter Init, init fragments, init jump numbers, init cell grid, init level, init units, init skills");
     EXPECT_EQ(battle->CurrentState(), S::Init);
-    EXPECT_EQ(battle->HeroId, 1002);
+    EXPECT_EQ(battle->HeroId, 1001);
     EXPECT_EQ(battle->GetHeroBaseHp(), 120);
     EXPECT_EQ(battle->GetHeroBaseAttack(), 9);
     EXPECT_EQ(battle->HandEquip(), "Axe");
@@ -285,12 +286,34 @@ TEST_F(BattleManagerTest, InitFinishStartsTheFightAndCallsTheReadyCallback) {
     int ready = 0;
     Module().onEnterBattleEnd = [&ready] { ++ready; };
     Start();
-    battle->InitFinish();
+    EXPECT_EQ(battle->CurrentState(), S::Init);
+    HeroArrives();
     EXPECT_EQ(battle->CurrentState(), S::Doing);
     EXPECT_EQ(ready, 1);
+    ASSERT_TRUE(battle->UnitMgr()->PlayerUnitInstance());
+    EXPECT_GE(battle->UnitMgr()->PlayerUnitInstance()->Guid, 1000001);
+
+    // A hero that arrives after its battle ended starts nothing.
     battle->UnInit();
-    battle->InitFinish();  // a hero arriving after the battle ended starts nothing
+    Start();
+    battle->UnInit();
+    HeroArrives();
+    battle->InitFinish();
     EXPECT_EQ(ready, 1);
+}
+
+TEST_F(BattleManagerTest, AHeroSavedDeadIsHandledAsADeathAtOnce) {
+    Start();
+    Force(S::Init);
+    HeroArrives();
+    ASSERT_TRUE(battle->UnitMgr()->PlayerUnitInstance());
+    battle->StateMachine()->ChangeState(S::Init, true);
+    battle->UnitMgr()->PlayerUnitInstance()->curHp = 0;
+    Run("GuidePassed = false");
+    ClearCalls();
+    battle->InitFinish();
+    EXPECT_EQ(battle->CurrentState(), S::Over);
+    EXPECT_EQ(Calls(), "gameOver false");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,35 +447,39 @@ TEST_F(BattleManagerTest, GetAssetCachesAndDropsAnswersForAnEndedBattle) {
     int answers = 0;
     battle->GetAsset("A.prefab", [&answers](auto prefab) { answers += prefab ? 1 : 100; });
     battle->GetAsset("A.prefab", [&answers](auto prefab) { answers += prefab ? 1 : 100; });
-    ASSERT_EQ(requests->size(), 2u);
+    const size_t a = heroRequest + 1;
+    ASSERT_EQ(requests->size(), a + 2);
     auto first = Prefab("A.prefab");
-    Answer(0, first);
-    Answer(1, Prefab("A.prefab"));
+    Answer(a, first);
+    Answer(a + 1, Prefab("A.prefab"));
     EXPECT_EQ(answers, 2);
     std::shared_ptr<engine::TemplateAsset> cached;
     battle->GetAsset("A.prefab", [&cached](auto prefab) { cached = prefab; });
     EXPECT_EQ(cached, first);  // answered at once with the first that arrived
-    EXPECT_EQ(requests->size(), 2u);
+    EXPECT_EQ(requests->size(), a + 2);
     EXPECT_EQ(battle->GetAsset("A.prefab"), first);
 
     battle->GetAsset("B.prefab", [&answers](auto) { answers += 1000; });
+    const size_t b = requests->size() - 1;
     battle->UnInit();
-    Answer(2, Prefab("B.prefab"));
+    Answer(b, Prefab("B.prefab"));
     EXPECT_EQ(answers, 2);
 
     // A restarted battle does not take the answers of the one before.
     Start();
     battle->GetAsset("C.prefab", [&answers](auto) { answers += 1000; });
+    const size_t c = requests->size() - 1;
     battle->UnInit();
     Start();
-    Answer(3, Prefab("C.prefab"));
+    Answer(c, Prefab("C.prefab"));
     EXPECT_EQ(answers, 2);
 
     // Nor does a destroyed one.
     battle->GetAsset("D.prefab", [&answers](auto) { answers += 1000; });
+    const size_t d = requests->size() - 1;
     world.Destroy(battle->gameObject());
     world.Step(0.1f);
-    Answer(4, Prefab("D.prefab"));
+    Answer(d, Prefab("D.prefab"));
     EXPECT_EQ(answers, 2);
 }
 
@@ -603,16 +630,20 @@ TEST_F(BattleEntryTest, ResetGameWithASceneThatArrivesAtOnceKeepsTheNewBattle) {
     BattleManager* old = Enter();
     ASSERT_TRUE(old);
     auto scene = Prefab(BattleModule::kScenePath, kSceneJson);
+    auto hero = Prefab("Hero.prefab", R"({"name": "Hero"})");
     class AtOnce final : public BattleAssetLoader {
     public:
-        explicit AtOnce(std::shared_ptr<engine::TemplateAsset> p) : p_(std::move(p)) {}
-        void LoadPrefabAsset(std::string_view, Callback callback) override { callback(p_, ""); }
+        AtOnce(std::shared_ptr<engine::TemplateAsset> scene, std::shared_ptr<engine::TemplateAsset> other)
+            : scene_(std::move(scene)), other_(std::move(other)) {}
+        void LoadPrefabAsset(std::string_view address, Callback callback) override {
+            callback(address == BattleModule::kScenePath ? scene_ : other_, "");
+        }
 
     private:
-        std::shared_ptr<engine::TemplateAsset> p_;
+        std::shared_ptr<engine::TemplateAsset> scene_, other_;
     };
-    Module().SetAssetLoader(std::make_unique<AtOnce>(scene));
-    Module().ResetGame(Args("{gameLevelId = 1}"));
+    Module().SetAssetLoader(std::make_unique<AtOnce>(scene, hero));
+    Module().ResetGame(Args("{gameLevelId = 1, baseHp = 100}"));
     BattleManager* fresh = Module().BattleRoot();
     ASSERT_TRUE(fresh);
     ASSERT_NE(fresh, old);
@@ -620,6 +651,7 @@ TEST_F(BattleEntryTest, ResetGameWithASceneThatArrivesAtOnceKeepsTheNewBattle) {
     EXPECT_EQ(Module().BattleRoot(), fresh);
     EXPECT_TRUE(fresh->IsInitialised());
     EXPECT_EQ(BattleManager::Instance(), fresh);
+    EXPECT_EQ(fresh->CurrentState(), S::Doing);  // its hero arrived at once too
 }
 
 }  // namespace

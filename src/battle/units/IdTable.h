@@ -3,6 +3,7 @@
 // deletion: no tombstones, so a battle's stream of never-reused ids cannot clog it). It grows
 // only when half full; at a steady unit count it never allocates.
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <vector>
 

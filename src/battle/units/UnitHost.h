@@ -27,7 +27,16 @@ public:
 
     virtual ~UnitHost() = default;
 
-    virtual const TableManager* Tables() const = 0;
+    virtual const TableManager* Tables() const { return nullptr; }
+    // Table rows; by default from Tables().
+    virtual ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t templateId) const {
+        const TableManager* t = Tables();
+        return t ? t->GetUnitConfigInfo(templateId) : nullptr;
+    }
+    virtual ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t heroId) const {
+        const TableManager* t = Tables();
+        return t ? t->GetHeroConfigInfo(heroId) : nullptr;
+    }
     // Moves on whenever the battle starts or ends: a load answered under an older epoch is stale.
     virtual uint64_t Epoch() const = 0;
     // Answers at once with a template loaded before in this battle, later otherwise; null when the

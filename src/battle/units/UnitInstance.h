@@ -101,6 +101,8 @@ public:
         mgr_ = mgr;
         handle_ = handle;
     }
+    // The wrapper's index in the manager's arena of its kind.
+    uint32_t wrapperIndex = 0;
     // Sets the logical position; a non-finite one is refused (false) and the old position kept.
     bool SetPosition(engine::Vector2 p);
 

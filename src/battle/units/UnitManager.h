@@ -162,6 +162,8 @@ public:
     // --- services -------------------------------------------------------------------------------------
     UnitHost& Host() const { return *host_; }
     UnitStore& Store() { return store_; }
+    // The battle's random source, or the manager's own (seeded 1) when the host offers none.
+    engine::Random& Rng();
     // Room for a battle of this size, so that no frame grows the storage.
     void Reserve(size_t enemies, size_t bullets, size_t items);
 
@@ -219,6 +221,7 @@ private:
     // Shared with every pending load: cleared when the manager goes, so a late answer sees it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     UnitStore store_;
+    engine::Random ownRandom_{1};
 
     int32_t guid = kFirstGuid;
     HandleList itemInstanceList, enemyInstanceList, bulletInstanceList, obstacleInstanceList;
