@@ -15,6 +15,7 @@
 using namespace horde;
 using namespace horde::battle;
 using horde::battle::test::BattleManagerTest;
+using horde::battle::UnitInstance;
 
 namespace {
 
@@ -652,6 +653,58 @@ TEST_F(BattleEntryTest, ResetGameWithASceneThatArrivesAtOnceKeepsTheNewBattle) {
     EXPECT_TRUE(fresh->IsInitialised());
     EXPECT_EQ(BattleManager::Instance(), fresh);
     EXPECT_EQ(fresh->CurrentState(), S::Doing);  // its hero arrived at once too
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleManagerTest, TheLateFrameMovesTheRigByLevelTypeAndNeverToANaN) {
+    struct Case {
+        int levelType;
+        engine::Vector2 hero;
+        engine::Vector3 rig;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {1, {3, 4}, {0, 0, 0}},    // the hero carries the rig; nothing is placed
+             {2, {3, 4}, {0, 4, 0}},    // only vertical
+             {3, {3, 4}, {3, 0, 0}},    // sideways within the bounds, y held at 0
+             {3, {-9, 0}, {-6.75f, 0, 0}},
+             {3, {9, 0}, {6.75f, 0, 0}},
+             {2, {kNaN, kNaN}, {0, 0, 0}},
+         }) {
+        Run("Tables.GameLevel[1].levelType = " + std::to_string(c.levelType));
+        ASSERT_TRUE(tables->Init());
+        battle = NewScene();  // the view is measured from a camera centred on the origin
+        Start();
+        HeroArrives();
+        UnitInstance* hero = battle->UnitMgr()->PlayerUnitInstance();
+        ASSERT_TRUE(hero);
+        // The rig stays where the test puts it: detach it from the hero it follows.
+        battle->CameraParentTransform()->SetParent(battle->transform(), false);
+        battle->CameraParentTransform()->SetPosition({0, 0, 0});
+        LevelManager& level = *battle->LevelMgr();
+        level.cameraTopLeft = {battle->GetWorldViewWidthHalf() - 11.25f, 0};
+        level.cameraBottomRight = {11.25f - battle->GetWorldViewWidthHalf(), 0};
+        hero->goPosition = c.hero;
+        world.Step(0.0f);
+        const engine::Vector3 rig = battle->CameraParentTransform()->position();
+        EXPECT_NEAR(rig.x, c.rig.x, 1e-5f) << c.levelType << " " << c.hero.x;
+        EXPECT_NEAR(rig.y, c.rig.y, 1e-5f) << c.levelType << " " << c.hero.y;
+        EXPECT_EQ(rig.z, 0.0f);
+        battle->UnInit();
+    }
+}
+
+TEST_F(BattleManagerTest, AScriptCreatedUnitGetsABattleUniqueIdAtTheHero) {
+    Start();
+    HeroArrives();
+    UnitManager& units = *battle->UnitMgr();
+    const int32_t before = units.CurrentGuid();
+    battle->CreateUnit(2001001);
+    battle->CreateUnit(2001001);
+    EXPECT_EQ(units.CurrentGuid(), before + 2);  // ids are spent even for templates without rows
+    EXPECT_GT(before, UnitManager::kFirstGuid);
 }
 
 }  // namespace
