@@ -1,6 +1,7 @@
 #include "engine/crowd/CrowdSimulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,9 @@ constexpr int kMaxWorkers = 64;
 // Agents per chunk handed to a lane: large enough to amortise the shared counter, small enough
 // to even out dense and sparse parts of the crowd.
 constexpr int kChunk = 64;
+// Cells of half the largest neighbour distance: a query row is then cut closer to the disc than
+// with whole-distance cells, for two more rows per agent (at most six).
+constexpr double kCellPerReach = 0.5;
 
 bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool FiniteNonNegative(float f) { return std::isfinite(f) && f >= 0; }
@@ -32,29 +36,95 @@ bool ValidDefaults(const AgentDefaults& d) {
            FiniteNonNegative(d.maxSpeed) && Finite(d.velocity);
 }
 
-struct Neighbor {
-    float distSq;
-    int32_t id;
-    int32_t index;  // into the step's cell-ordered arrays
-    bool operator<(const Neighbor& o) const { return distSq < o.distSq || (distSq == o.distSq && id < o.id); }
+struct Point {
+    float x, y;
 };
 
-// What one lane needs to compute one agent at a time.
-struct Lane {
-    std::vector<Neighbor> neighbors;
-    std::vector<orca::Line> lines;
-    std::vector<orca::Line> scratch;
+// Above every key of a finite or infinite distance.
+constexpr uint64_t kEmptyKey = ~uint64_t{0};
+
+// The agents one query may pick from: runs of the step's arrays.
+struct Candidates {
+    const Point* points;
+    const int32_t* ids;
+    const NeighborGrid::Run* runs;
+    int runCount;
+    int self;  // never its own neighbour
+    float x, y;
+    uint64_t rangeKey;  // the key of a distance of exactly the range, id 0
 };
+
+// The nearest `limit` candidates within range into keys/chosen, ordered by distance then id through
+// one 64-bit key (the bits of a non-negative float order as the float does): the same neighbours in
+// the same order whatever order the candidates come in. A candidate that passes the cheap test
+// sinks into place through the kept keys by conditional moves, not mispredicted branches.
+// L > 0 fixes limit (== L) at compile time so the kept keys stay in registers; L == 0 takes any.
+// Returns the number found.
+template <int L>
+int Nearest(const Candidates& c, int limit, uint64_t* outKeys, int32_t* outChosen) {
+    uint64_t localKeys[L > 0 ? L : 1];
+    int32_t localChosen[L > 0 ? L : 1];
+    uint64_t* keys = L > 0 ? localKeys : outKeys;
+    int32_t* chosen = L > 0 ? localChosen : outChosen;
+    const int n = L > 0 ? L : limit;
+    for (int i = 0; i < n; ++i) {
+        keys[i] = kEmptyKey;
+        chosen[i] = -1;
+    }
+    uint64_t threshold = c.rangeKey;
+    for (int r = 0; r < c.runCount; ++r) {
+        for (int j = c.runs[r].begin; j < c.runs[r].end; ++j) {
+            const float dx = c.points[j].x - c.x;
+            const float dy = c.points[j].y - c.y;
+            const float distSq = dx * dx + dy * dy;
+            uint64_t key = uint64_t{std::bit_cast<uint32_t>(distSq)} << 32 | static_cast<uint32_t>(c.ids[j]);
+            if (!(key < threshold) || j == c.self) continue;
+            int32_t index = j;
+            for (int i = 0; i < n; ++i) {
+                const uint64_t kept = keys[i];
+                const int32_t keptIndex = chosen[i];
+                const bool before = key < kept;
+                keys[i] = before ? key : kept;
+                chosen[i] = before ? index : keptIndex;
+                key = before ? kept : key;
+                index = before ? keptIndex : index;
+            }
+            threshold = std::min(c.rangeKey, keys[n - 1]);
+        }
+    }
+    int count = 0;
+    while (count < n && keys[count] != kEmptyKey) ++count;
+    if constexpr (L > 0) {
+        for (int i = 0; i < count; ++i) outChosen[i] = chosen[i];
+    }
+    return count;
+}
+
+// What one lane needs to compute one agent at a time: its stretch of the lane arrays.
+struct Lane {
+    uint64_t* keys;     // the nearest so far: distance bits, then id
+    int32_t* chosen;    // their places in the step's arrays
+    orca::Line* lines;  // one per neighbour
+    orca::Line* scratch;
+};
+
+// Stride of a lane in the lane arrays: room for `n`, then at least a cache line of gap, so two
+// lanes never write into one line.
+template <typename T>
+size_t LaneStride(size_t n) {
+    return n + (128 + sizeof(T) - 1) / sizeof(T);
+}
 
 }  // namespace
 
 struct CrowdSimulator::Impl {
     float timeStep = 0.25f;
+    double invStep = 4;  // of the running step
     AgentDefaults defaults;
 
     // Agents, one slot each (structure of arrays). A deleted agent's slot is free (id -1) and
     // taken again by a later add; ids map to slots through slotOfId (-1 once deleted).
-    std::vector<float> px, py, vx, vy, prefX, prefY, newX, newY;
+    std::vector<float> px, py, vx, vy, prefX, prefY;
     std::vector<float> radius, maxSpeed, neighborDist, timeHorizon;
     std::vector<int32_t> maxNeighbors, idOfSlot;
     std::vector<int32_t> freeSlots;
@@ -66,7 +136,9 @@ struct CrowdSimulator::Impl {
     // step, slot order for the all-pairs step): what neighbours read, packed for the cache.
     std::vector<int32_t> liveSlot;   // live agents in slot order
     std::vector<float> liveX, liveY;  // their positions, input of the grid
-    std::vector<float> sx, sy, svx, svy, sr;
+    std::vector<Point> spos;  // interleaved: the neighbour scan reads both at once
+    std::vector<Point> snew;  // the new velocities
+    std::vector<float> svx, svy, sr;
     std::vector<int32_t> sid, sslot;
     int stepCount = 0;
     bool allPairs = false;
@@ -75,6 +147,9 @@ struct CrowdSimulator::Impl {
     WorkerPool pool;
     std::vector<Lane> lanes;
     int laneNeighbors = 0;  // capacity of each lane's arrays
+    std::vector<uint64_t> laneKeys;
+    std::vector<int32_t> laneChosen;
+    std::vector<orca::Line> laneLines, laneScratch;
 
     Impl() { EnsureLanes(defaults.maxNeighbors); }
 
@@ -85,12 +160,17 @@ struct CrowdSimulator::Impl {
 
     void EnsureLanes(int neighbors) {
         laneNeighbors = std::max(laneNeighbors, neighbors);
-        lanes.resize(static_cast<size_t>(pool.Lanes()));
+        const size_t count = static_cast<size_t>(pool.Lanes());
         const size_t n = static_cast<size_t>(laneNeighbors);
-        for (Lane& lane : lanes) {
-            lane.neighbors.resize(n);
-            lane.lines.resize(n);
-            lane.scratch.resize(n);
+        laneKeys.resize(count * LaneStride<uint64_t>(n));
+        laneChosen.resize(count * LaneStride<int32_t>(n));
+        laneLines.resize(count * LaneStride<orca::Line>(n));
+        laneScratch.resize(count * LaneStride<orca::Line>(n));
+        lanes.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            lanes[i] = {laneKeys.data() + i * LaneStride<uint64_t>(n), laneChosen.data() + i * LaneStride<int32_t>(n),
+                        laneLines.data() + i * LaneStride<orca::Line>(n),
+                        laneScratch.data() + i * LaneStride<orca::Line>(n)};
         }
     }
 
@@ -99,7 +179,9 @@ struct CrowdSimulator::Impl {
         if (liveSlot.size() >= slots) return;
         const size_t n = std::max(slots, liveSlot.size() * 2);
         for (auto* v : {&liveSlot, &sid, &sslot}) v->resize(n);
-        for (auto* v : {&liveX, &liveY, &sx, &sy, &svx, &svy, &sr}) v->resize(n);
+        for (auto* v : {&liveX, &liveY, &svx, &svy, &sr}) v->resize(n);
+        spos.resize(n);
+        snew.resize(n);
         grid.Reserve(static_cast<int>(n));
     }
 
@@ -112,7 +194,7 @@ struct CrowdSimulator::Impl {
             freeSlots.pop_back();
         } else {
             slot = static_cast<int32_t>(idOfSlot.size());
-            for (auto* v : {&px, &py, &vx, &vy, &prefX, &prefY, &newX, &newY, &radius, &maxSpeed, &neighborDist,
+            for (auto* v : {&px, &py, &vx, &vy, &prefX, &prefY, &radius, &maxSpeed, &neighborDist,
                             &timeHorizon})
                 v->push_back(0);
             maxNeighbors.push_back(0);
@@ -122,8 +204,8 @@ struct CrowdSimulator::Impl {
         const size_t s = static_cast<size_t>(slot);
         px[s] = p.x;
         py[s] = p.y;
-        vx[s] = newX[s] = defaults.velocity.x;
-        vy[s] = newY[s] = defaults.velocity.y;
+        vx[s] = defaults.velocity.x;
+        vy[s] = defaults.velocity.y;
         prefX[s] = prefY[s] = 0;
         radius[s] = defaults.radius;
         maxSpeed[s] = defaults.maxSpeed;
@@ -146,7 +228,7 @@ struct CrowdSimulator::Impl {
     }
 
     void Clear() {
-        for (auto* v : {&px, &py, &vx, &vy, &prefX, &prefY, &newX, &newY, &radius, &maxSpeed, &neighborDist,
+        for (auto* v : {&px, &py, &vx, &vy, &prefX, &prefY, &radius, &maxSpeed, &neighborDist,
                         &timeHorizon})
             v->clear();
         maxNeighbors.clear();
@@ -157,67 +239,60 @@ struct CrowdSimulator::Impl {
         nextId = 0;
     }
 
-    // One agent's new velocity from the step's packed arrays; reads only, writes its own slot.
+    // Agent k's new velocity from the step's packed arrays, into snew[k]. Reads the shared arrays only.
     void ComputeAgent(int k, Lane& lane) {
         const size_t ks = static_cast<size_t>(k);
         const size_t slot = static_cast<size_t>(sslot[ks]);
         const int limit = maxNeighbors[slot];
         int count = 0;
         if (limit > 0) {
-            const float x = sx[ks], y = sy[ks];
+            const float x = spos[ks].x, y = spos[ks].y;
             const float range = neighborDist[slot];
             const float rangeSq = range * range;
-            Neighbor* best = lane.neighbors.data();
-            // Kept sorted by distance, then id: the same neighbours in the same order whatever
-            // order the candidates come in.
-            auto offer = [&](int j) {
-                if (j == k) return;
-                const float dx = sx[static_cast<size_t>(j)] - x;
-                const float dy = sy[static_cast<size_t>(j)] - y;
-                const float distSq = dx * dx + dy * dy;
-                if (!(distSq < rangeSq)) return;
-                const Neighbor n{distSq, sid[static_cast<size_t>(j)], j};
-                int at;
-                if (count < limit) {
-                    at = count++;
-                } else if (n < best[limit - 1]) {
-                    at = limit - 1;
-                } else {
-                    return;
-                }
-                while (at > 0 && n < best[at - 1]) {
-                    best[at] = best[at - 1];
-                    --at;
-                }
-                best[at] = n;
-            };
+            uint64_t* keys = lane.keys;
+            int32_t* chosen = lane.chosen;
+            const Point* points = spos.data();
+            const int32_t* ids = sid.data();
+            NeighborGrid::Run runs[NeighborGrid::kMaxRuns];
+            int runCount = 1;
             if (allPairs) {
-                for (int j = 0; j < stepCount; ++j) offer(j);
+                runs[0] = {0, stepCount};
             } else {
                 // A little beyond the range, so that float rounding of a distance at the border
                 // cannot keep a neighbour the all-pairs search would find.
                 const double reach = static_cast<double>(range) * (1 + 1e-5) + 1e-30;
-                grid.VisitSquare(x, y, reach, [&](int begin, int end) {
-                    for (int j = begin; j < end; ++j) offer(j);
-                });
+                runCount = grid.DiscRuns(x, y, reach, runs);
+            }
+            const Candidates candidates{points, ids, runs, runCount, k, x, y,
+                                        uint64_t{std::bit_cast<uint32_t>(rangeSq)} << 32};
+            // The usual small counts get their kept keys in registers.
+            switch (limit) {
+                case 1: count = Nearest<1>(candidates, limit, keys, chosen); break;
+                case 2: count = Nearest<2>(candidates, limit, keys, chosen); break;
+                case 3: count = Nearest<3>(candidates, limit, keys, chosen); break;
+                case 4: count = Nearest<4>(candidates, limit, keys, chosen); break;
+                case 5: count = Nearest<5>(candidates, limit, keys, chosen); break;
+                case 6: count = Nearest<6>(candidates, limit, keys, chosen); break;
+                case 7: count = Nearest<7>(candidates, limit, keys, chosen); break;
+                case 8: count = Nearest<8>(candidates, limit, keys, chosen); break;
+                default: count = Nearest<0>(candidates, limit, keys, chosen); break;
             }
         }
 
-        const orca::Body self{{sx[ks], sy[ks]}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
+        const orca::Body self{{spos[ks].x, spos[ks].y}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
         const double invHorizon = 1.0 / static_cast<double>(timeHorizon[slot]);
-        const double invStep = 1.0 / static_cast<double>(timeStep);
         for (int m = 0; m < count; ++m) {
-            const size_t j = static_cast<size_t>(lane.neighbors[static_cast<size_t>(m)].index);
-            const orca::Body other{{sx[j], sy[j]}, {svx[j], svy[j]}, sr[j], sid[j]};
+            const size_t j = static_cast<size_t>(lane.chosen[static_cast<size_t>(m)]);
+            const orca::Body other{{spos[j].x, spos[j].y}, {svx[j], svy[j]}, sr[j], sid[j]};
             lane.lines[static_cast<size_t>(m)] = orca::AvoidanceLine(self, other, invHorizon, invStep);
         }
         const size_t lines = static_cast<size_t>(count);
-        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines.data(), lines),
-                                                std::span<orca::Line>(lane.scratch.data(), lines),
+        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines, lines),
+                                                std::span<orca::Line>(lane.scratch, lines),
                                                 {prefX[slot], prefY[slot]}, maxSpeed[slot]);
-        // Distinct agents write distinct slots; nothing here is read by another lane.
-        newX[slot] = ToFloat(v.x);
-        newY[slot] = ToFloat(v.y);
+        // Written in computing order, so that each lane writes its own stretch of memory rather
+        // than scattered slots that share cache lines with other lanes' agents.
+        snew[ks] = {ToFloat(v.x), ToFloat(v.y)};
     }
 
     static void VelocityTask(void* context, int begin, int end, int lane) noexcept {
@@ -241,14 +316,13 @@ struct CrowdSimulator::Impl {
         stepCount = n;
         const int32_t* order = nullptr;
         if (!bruteForce) {
-            grid.Build(liveX.data(), liveY.data(), n, reach > 0 ? reach : 1.0);
+            grid.Build(liveX.data(), liveY.data(), n, reach > 0 ? reach * kCellPerReach : 1.0);
             order = grid.Order();
         }
         for (int k = 0; k < n; ++k) {
             const size_t ks = static_cast<size_t>(k);
             const size_t slot = static_cast<size_t>(liveSlot[order ? static_cast<size_t>(order[ks]) : ks]);
-            sx[ks] = px[slot];
-            sy[ks] = py[slot];
+            spos[ks] = {px[slot], py[slot]};
             svx[ks] = vx[slot];
             svy[ks] = vy[slot];
             sr[ks] = radius[slot];
@@ -256,13 +330,15 @@ struct CrowdSimulator::Impl {
             sslot[ks] = static_cast<int32_t>(slot);
         }
 
+        invStep = 1.0 / static_cast<double>(timeStep);
         pool.Run(&Impl::VelocityTask, this, n, kChunk);
 
         const double dt = timeStep;
         for (int k = 0; k < n; ++k) {
-            const size_t slot = static_cast<size_t>(liveSlot[static_cast<size_t>(k)]);
-            vx[slot] = newX[slot];
-            vy[slot] = newY[slot];
+            const size_t ks = static_cast<size_t>(k);
+            const size_t slot = static_cast<size_t>(sslot[ks]);
+            vx[slot] = snew[ks].x;
+            vy[slot] = snew[ks].y;
             px[slot] = ToFloat(static_cast<double>(px[slot]) + static_cast<double>(vx[slot]) * dt);
             py[slot] = ToFloat(static_cast<double>(py[slot]) + static_cast<double>(vy[slot]) * dt);
         }

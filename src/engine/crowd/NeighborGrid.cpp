@@ -36,6 +36,7 @@ void NeighborGrid::Build(const float* x, const float* y, int n, double cellSize)
     }
     minX_ = minX;
     minY_ = minY;
+    cell_ = cell;
     invCell_ = 1.0 / cell;
     columns_ = static_cast<int>(columns);
     rows_ = static_cast<int>(rows);

@@ -3,6 +3,8 @@
 // from an atomic counter. Threads start in SetThreads and wait between runs: a run allocates
 // nothing and starts no thread. The task is a plain function pointer, so no callable is wrapped.
 //
+// A run ends when its last chunk is done, not when every worker has looked in: on a busy machine a
+// worker that wakes late finds the run over and goes back to sleep, instead of holding it up.
 // Which lane computes which chunk varies from run to run; callers keep each index's work
 // independent of the others so the result does not.
 #include <atomic>
@@ -33,23 +35,28 @@ public:
     void Run(Task task, void* context, int count, int chunk);
 
 private:
-    void WorkerLoop(int lane, uint64_t seen);
-    void Drain(int lane);
+    struct Job {
+        Task task = nullptr;
+        void* context = nullptr;
+        int count = 0;
+        int chunk = 1;
+        uint32_t generation = 0;
+    };
+
+    void WorkerLoop(int lane, uint32_t seen);
+    void Drain(const Job& job, int lane);
     void StopAll();
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    uint64_t generation_ = 0;  // bumped per run; a worker runs once per bump
-    int busy_ = 0;             // workers still inside the current run
+    Job job_;  // the current run, under mutex_
     bool stop_ = false;
-
-    Task task_ = nullptr;
-    void* context_ = nullptr;
-    int count_ = 0;
-    int chunk_ = 1;
-    std::atomic<int> next_{0};
+    // The run's generation in the high half, the next unclaimed index in the low half: a worker
+    // still holding an older run's job cannot claim a chunk of this one.
+    std::atomic<uint64_t> claim_{0};
+    std::atomic<int> remaining_{0};  // indices of the current run not yet done
 };
 
 }  // namespace horde::engine::crowd
