@@ -708,3 +708,26 @@ TEST_F(BattleManagerTest, AScriptCreatedUnitGetsABattleUniqueIdAtTheHero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
+    RegisterBattleBindings(env);
+    Run(R"(
+        function GameLevelUtils:gameOver(won)
+            Calls[#Calls + 1] = "gameOver " .. tostring(won)
+            Core.BattleModule.ExitBattle(false)
+        end
+    )");
+    BattleManager* entered = Enter("{gameLevelId = 1, baseHp = 100}");
+    ASSERT_TRUE(entered);
+    entered->ChangeToOverState(true);
+    const engine::Handle<BattleManager> handle(entered);
+    for (int i = 0; i < 40; ++i) world.Step(0.1f);
+    EXPECT_FALSE(handle.Get());
+    EXPECT_FALSE(Module().BattleRoot());
+    EXPECT_EQ(BattleManager::Instance(), nullptr);
+    EXPECT_TRUE(log.Contains("BattleModule:ExitBattle"));
+}
+
+}  // namespace
