@@ -143,6 +143,7 @@ void BattleManager::OnDestroy() {
 }
 
 void BattleManager::Update() {
+    if (frameDepth_ == 0) DropRetired();  // what a late frame or a callback retired since
     if (!initialised_ || !stateMachine_) return;
     {
         FrameScope scope(frameDepth_);

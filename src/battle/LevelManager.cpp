@@ -5,6 +5,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/units/UnitManager.h"
 #include "engine/core/GameObject.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
@@ -54,10 +55,26 @@ std::string LevelManager::FormatTime(float seconds) {
 std::string LevelManager::GetTimeStringFormat() const { return FormatTime(curTime); }
 
 void LevelManager::CreateBoss(float x, float y, float z) {
-    (void)x;
-    (void)y;
-    (void)z;
+    (void)z;  // units stand in the plane
     Log::Info("LevelManager: {0} boss(es) appear", curBossList.size());
+    UnitManager* units = battle_.UnitMgr();
+    if (!units) return;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        // A position that is not a place: the bosses enter at the origin rather than nowhere.
+        Log::Error("LevelManager: boss position ({0}, {1}) is not finite; the bosses appear at the origin", x, y);
+        x = y = 0;
+    }
+    // curBossList may change while the units are created (a boss that dies at once): walk a copy.
+    const std::vector<int32_t> bosses = curBossList;
+    for (int32_t templateId : bosses) {
+        UnitInstanceParam param;
+        param.templateId = templateId;
+        param.skillGuid = -1;
+        param.group = static_cast<int32_t>(UnitGroup::Other);
+        param.monsterType = static_cast<int32_t>(MonsterType::Boss);
+        param.appearPos = {x, y, 0};
+        units->CreateInstance(param);
+    }
 }
 
 void LevelManager::BossDeath(int32_t unitTemplateId) {

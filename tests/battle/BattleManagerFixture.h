@@ -31,6 +31,7 @@ Tables.GameLevel = {
            soundBgm = 3001, bossSound = {2001}, width = 14, height = 10},
     [2] = {id = 2, levelType = 2, soundBgm = 3002},
 }
+Tables.Hero = {[1001] = {id = 1001, entity = 3001001, hp = 100}}
 Tables.MonsterRefresh = {[21] = {id = 21, startTime = {75}, entityId = {{2001001, 2001002}}, num = {{1, 1}},
                                  refreshInterval = {{0, 0}}, refreshNum = {{1, 1}}}}
 )";
@@ -72,11 +73,14 @@ protected:
         return scene->AddComponent<BattleManager>();
     }
 
+    // Starts the battle; the hero's object is the request `heroRequest` until answered (HeroArrives).
     void Start(const std::string& args = "{gameLevelId = 1, heroId = 1001, baseHp = 100, baseAttack = 10}") {
         battle->Init(Args(args), tables);
+        heroRequest = requests->size() - 1;
         trace.clear();
         ClearCalls();
     }
+    void HeroArrives() { Answer(heroRequest, Prefab((*requests)[heroRequest].address, R"({"name": "Hero"})")); }
     // Puts the battle in a state without the entry work of Boss (the fight counts as open).
     void Force(S state) {
         if (state == S::Boss) battle->LevelMgr()->isBossTime = true;
@@ -93,6 +97,7 @@ protected:
     engine::Camera* sceneCamera = nullptr;
     BattleManager* battle = nullptr;
     std::vector<std::string> trace;
+    size_t heroRequest = 0;
 };
 
 }  // namespace horde::battle::test

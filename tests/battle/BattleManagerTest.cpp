@@ -10,10 +10,12 @@
 #include "battle/states/BossBattleState.h"
 #include "battle/states/OverBattleState.h"
 #include "battle/states/PickBattleState.h"
+#include "battle/units/UnitManager.h"
 
 using namespace horde;
 using namespace horde::battle;
 using horde::battle::test::BattleManagerTest;
+using horde::battle::UnitInstance;
 
 namespace {
 
@@ -24,12 +26,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // Start-up and tear-down
 
 TEST_F(BattleManagerTest, InitRunsItsStepsInOrderAndReadsTheArguments) {
-    battle->Init(Args("{gameLevelId = 1, heroId = 1002, baseHp = 120, baseAttack = 9, handEquip = 'Axe',"
+    battle->Init(Args("{gameLevelId = 1, heroId = 1001, baseHp = 120, baseAttack = 9, handEquip = 'Axe',"
                       " isHandRight = true, skillIds = {7, 8}}"),
                  tables);
     EXPECT_EQ(Trace(), "enter Init, init fragments, init jump numbers, init cell grid, init level, init units, init skills");
     EXPECT_EQ(battle->CurrentState(), S::Init);
-    EXPECT_EQ(battle->HeroId, 1002);
+    EXPECT_EQ(battle->HeroId, 1001);
     EXPECT_EQ(battle->GetHeroBaseHp(), 120);
     EXPECT_EQ(battle->GetHeroBaseAttack(), 9);
     EXPECT_EQ(battle->HandEquip(), "Axe");
@@ -285,12 +287,34 @@ TEST_F(BattleManagerTest, InitFinishStartsTheFightAndCallsTheReadyCallback) {
     int ready = 0;
     Module().onEnterBattleEnd = [&ready] { ++ready; };
     Start();
-    battle->InitFinish();
+    EXPECT_EQ(battle->CurrentState(), S::Init);
+    HeroArrives();
     EXPECT_EQ(battle->CurrentState(), S::Doing);
     EXPECT_EQ(ready, 1);
+    ASSERT_TRUE(battle->UnitMgr()->PlayerUnitInstance());
+    EXPECT_GE(battle->UnitMgr()->PlayerUnitInstance()->Guid, 1000001);
+
+    // A hero that arrives after its battle ended starts nothing.
     battle->UnInit();
-    battle->InitFinish();  // a hero arriving after the battle ended starts nothing
+    Start();
+    battle->UnInit();
+    HeroArrives();
+    battle->InitFinish();
     EXPECT_EQ(ready, 1);
+}
+
+TEST_F(BattleManagerTest, AHeroSavedDeadIsHandledAsADeathAtOnce) {
+    Start();
+    Force(S::Init);
+    HeroArrives();
+    ASSERT_TRUE(battle->UnitMgr()->PlayerUnitInstance());
+    battle->StateMachine()->ChangeState(S::Init, true);
+    battle->UnitMgr()->PlayerUnitInstance()->curHp = 0;
+    Run("GuidePassed = false");
+    ClearCalls();
+    battle->InitFinish();
+    EXPECT_EQ(battle->CurrentState(), S::Over);
+    EXPECT_EQ(Calls(), "gameOver false");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,35 +448,39 @@ TEST_F(BattleManagerTest, GetAssetCachesAndDropsAnswersForAnEndedBattle) {
     int answers = 0;
     battle->GetAsset("A.prefab", [&answers](auto prefab) { answers += prefab ? 1 : 100; });
     battle->GetAsset("A.prefab", [&answers](auto prefab) { answers += prefab ? 1 : 100; });
-    ASSERT_EQ(requests->size(), 2u);
+    const size_t a = heroRequest + 1;
+    ASSERT_EQ(requests->size(), a + 2);
     auto first = Prefab("A.prefab");
-    Answer(0, first);
-    Answer(1, Prefab("A.prefab"));
+    Answer(a, first);
+    Answer(a + 1, Prefab("A.prefab"));
     EXPECT_EQ(answers, 2);
     std::shared_ptr<engine::TemplateAsset> cached;
     battle->GetAsset("A.prefab", [&cached](auto prefab) { cached = prefab; });
     EXPECT_EQ(cached, first);  // answered at once with the first that arrived
-    EXPECT_EQ(requests->size(), 2u);
+    EXPECT_EQ(requests->size(), a + 2);
     EXPECT_EQ(battle->GetAsset("A.prefab"), first);
 
     battle->GetAsset("B.prefab", [&answers](auto) { answers += 1000; });
+    const size_t b = requests->size() - 1;
     battle->UnInit();
-    Answer(2, Prefab("B.prefab"));
+    Answer(b, Prefab("B.prefab"));
     EXPECT_EQ(answers, 2);
 
     // A restarted battle does not take the answers of the one before.
     Start();
     battle->GetAsset("C.prefab", [&answers](auto) { answers += 1000; });
+    const size_t c = requests->size() - 1;
     battle->UnInit();
     Start();
-    Answer(3, Prefab("C.prefab"));
+    Answer(c, Prefab("C.prefab"));
     EXPECT_EQ(answers, 2);
 
     // Nor does a destroyed one.
     battle->GetAsset("D.prefab", [&answers](auto) { answers += 1000; });
+    const size_t d = requests->size() - 1;
     world.Destroy(battle->gameObject());
     world.Step(0.1f);
-    Answer(4, Prefab("D.prefab"));
+    Answer(d, Prefab("D.prefab"));
     EXPECT_EQ(answers, 2);
 }
 
@@ -603,16 +631,20 @@ TEST_F(BattleEntryTest, ResetGameWithASceneThatArrivesAtOnceKeepsTheNewBattle) {
     BattleManager* old = Enter();
     ASSERT_TRUE(old);
     auto scene = Prefab(BattleModule::kScenePath, kSceneJson);
+    auto hero = Prefab("Hero.prefab", R"({"name": "Hero"})");
     class AtOnce final : public BattleAssetLoader {
     public:
-        explicit AtOnce(std::shared_ptr<engine::TemplateAsset> p) : p_(std::move(p)) {}
-        void LoadPrefabAsset(std::string_view, Callback callback) override { callback(p_, ""); }
+        AtOnce(std::shared_ptr<engine::TemplateAsset> scene, std::shared_ptr<engine::TemplateAsset> other)
+            : scene_(std::move(scene)), other_(std::move(other)) {}
+        void LoadPrefabAsset(std::string_view address, Callback callback) override {
+            callback(address == BattleModule::kScenePath ? scene_ : other_, "");
+        }
 
     private:
-        std::shared_ptr<engine::TemplateAsset> p_;
+        std::shared_ptr<engine::TemplateAsset> scene_, other_;
     };
-    Module().SetAssetLoader(std::make_unique<AtOnce>(scene));
-    Module().ResetGame(Args("{gameLevelId = 1}"));
+    Module().SetAssetLoader(std::make_unique<AtOnce>(scene, hero));
+    Module().ResetGame(Args("{gameLevelId = 1, baseHp = 100}"));
     BattleManager* fresh = Module().BattleRoot();
     ASSERT_TRUE(fresh);
     ASSERT_NE(fresh, old);
@@ -620,6 +652,82 @@ TEST_F(BattleEntryTest, ResetGameWithASceneThatArrivesAtOnceKeepsTheNewBattle) {
     EXPECT_EQ(Module().BattleRoot(), fresh);
     EXPECT_TRUE(fresh->IsInitialised());
     EXPECT_EQ(BattleManager::Instance(), fresh);
+    EXPECT_EQ(fresh->CurrentState(), S::Doing);  // its hero arrived at once too
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleManagerTest, TheLateFrameMovesTheRigByLevelTypeAndNeverToANaN) {
+    struct Case {
+        int levelType;
+        engine::Vector2 hero;
+        engine::Vector3 rig;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {1, {3, 4}, {0, 0, 0}},    // the hero carries the rig; nothing is placed
+             {2, {3, 4}, {0, 4, 0}},    // only vertical
+             {3, {3, 4}, {3, 0, 0}},    // sideways within the bounds, y held at 0
+             {3, {-9, 0}, {-6.75f, 0, 0}},
+             {3, {9, 0}, {6.75f, 0, 0}},
+             {2, {kNaN, kNaN}, {0, 0, 0}},
+         }) {
+        Run("Tables.GameLevel[1].levelType = " + std::to_string(c.levelType));
+        ASSERT_TRUE(tables->Init());
+        battle = NewScene();  // the view is measured from a camera centred on the origin
+        Start();
+        HeroArrives();
+        UnitInstance* hero = battle->UnitMgr()->PlayerUnitInstance();
+        ASSERT_TRUE(hero);
+        // The rig stays where the test puts it: detach it from the hero it follows.
+        battle->CameraParentTransform()->SetParent(battle->transform(), false);
+        battle->CameraParentTransform()->SetPosition({0, 0, 0});
+        LevelManager& level = *battle->LevelMgr();
+        level.cameraTopLeft = {battle->GetWorldViewWidthHalf() - 11.25f, 0};
+        level.cameraBottomRight = {11.25f - battle->GetWorldViewWidthHalf(), 0};
+        hero->goPosition = c.hero;
+        world.Step(0.0f);
+        const engine::Vector3 rig = battle->CameraParentTransform()->position();
+        EXPECT_NEAR(rig.x, c.rig.x, 1e-5f) << c.levelType << " " << c.hero.x;
+        EXPECT_NEAR(rig.y, c.rig.y, 1e-5f) << c.levelType << " " << c.hero.y;
+        EXPECT_EQ(rig.z, 0.0f);
+        battle->UnInit();
+    }
+}
+
+TEST_F(BattleManagerTest, AScriptCreatedUnitGetsABattleUniqueIdAtTheHero) {
+    Start();
+    HeroArrives();
+    UnitManager& units = *battle->UnitMgr();
+    const int32_t before = units.CurrentGuid();
+    battle->CreateUnit(2001001);
+    battle->CreateUnit(2001001);
+    EXPECT_EQ(units.CurrentGuid(), before + 2);  // ids are spent even for templates without rows
+    EXPECT_GT(before, UnitManager::kFirstGuid);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
+    RegisterBattleBindings(env);
+    Run(R"(
+        function GameLevelUtils:gameOver(won)
+            Calls[#Calls + 1] = "gameOver " .. tostring(won)
+            Core.BattleModule.ExitBattle(false)
+        end
+    )");
+    BattleManager* entered = Enter("{gameLevelId = 1, baseHp = 100}");
+    ASSERT_TRUE(entered);
+    entered->ChangeToOverState(true);
+    const engine::Handle<BattleManager> handle(entered);
+    for (int i = 0; i < 40; ++i) world.Step(0.1f);
+    EXPECT_FALSE(handle.Get());
+    EXPECT_FALSE(Module().BattleRoot());
+    EXPECT_EQ(BattleManager::Instance(), nullptr);
+    EXPECT_TRUE(log.Contains("BattleModule:ExitBattle"));
 }
 
 }  // namespace

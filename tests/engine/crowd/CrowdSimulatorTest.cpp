@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -297,4 +298,43 @@ TEST(CrowdAgents, RefuseNonFiniteInput) {
     EXPECT_EQ(sim.GetAgentDefaults().timeHorizon, 1.0f);
     EXPECT_TRUE(sim.SetAgentRadius(id, 0));
     EXPECT_TRUE(sim.SetAgentMaxSpeed(id, 0));
+}
+
+// The battle's crowd after a fixed run, folded into one number: any change to the arithmetic, the
+// neighbour choice or the step order shows here first. A deliberate change updates the constant.
+TEST(CrowdStep, GoldenDeterminismHash) {
+    CrowdSimulator sim;
+    Configure(sim);
+    AgentId hero = sim.AddAgent({0, 0});
+    sim.SetAgentRadius(hero, 0.1f);
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> angle(0, 6.2831853f), radius(2, 5);
+    std::vector<AgentId> monsters;
+    for (int i = 0; i < 300; ++i) {
+        const float a = angle(rng), r = radius(rng);
+        monsters.push_back(sim.AddAgent({std::cos(a) * r, std::sin(a) * r}));
+    }
+    for (int step = 0; step < 60; ++step) {
+        sim.SetAgentPosition(hero, {0, 0});
+        for (AgentId m : monsters) {
+            const Vector2 d = Vector2{0, 0} - sim.GetAgentPosition(m);
+            const float length = d.Magnitude();
+            sim.SetAgentPrefVelocity(m, length > 0 ? d * (0.5f / length) : Vector2{});
+        }
+        if (step == 30) sim.SetAgentPosition(monsters[7], sim.GetAgentPosition(monsters[8]));  // a twin
+        sim.Step();
+    }
+    uint64_t hash = 14695981039346656037ull;
+    auto fold = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+    };
+    for (AgentId m : monsters) {
+        fold(sim.GetAgentPosition(m).x);
+        fold(sim.GetAgentPosition(m).y);
+        fold(sim.GetAgentVelocity(m).x);
+        fold(sim.GetAgentVelocity(m).y);
+    }
+    EXPECT_EQ(hash, 12613376375725498014ull);
 }
