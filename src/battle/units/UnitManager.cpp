@@ -240,6 +240,8 @@ void UnitManager::Tick(float deltaTime) {
 }
 
 void UnitManager::TickPlayer(float deltaTime) {
+    // The end state's wait runs the single passes without Tick: its first pass is a safe point too.
+    ReleasePending();
     if (playerRegistered_) player_.Tick(*this, deltaTime);
 }
 
