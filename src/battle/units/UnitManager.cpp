@@ -774,6 +774,8 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
         return;
     }
     unit->UnitSceneObject = object;
+    // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
+    unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
     if (kind == UnitType::Player) {
         if (engine::crowd::CrowdSimulator* crowd = host_->Crowd()) unit->sid = crowd->AddAgent(unit->goPosition);
@@ -789,7 +791,6 @@ void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Tr
     float s = std::isfinite(unit.initSize) ? unit.initSize : 0.0f;
     unit.goScale = {s, s, s};
     unit.goEulerAngles.x = unit.goEulerAngles.y = 0;
-    unit.InitCollider();
     unit.isInitFinish = true;
     if (unit.Type() == UnitType::Enemy)
         if (engine::crowd::CrowdSimulator* crowd = host_->Crowd(); crowd && !crowd->IsValid(unit.sid))
