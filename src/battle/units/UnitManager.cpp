@@ -746,8 +746,11 @@ void UnitManager::LoadObject(UnitType kind, uint32_t arenaIndex, UnitHandle h) {
     // exists, nothing is instantiated.
     std::weak_ptr<bool> alive = alive_;
     uint64_t epoch = host_->Epoch();
-    host_->GetAsset(address, [this, alive, epoch, kind, arenaIndex, h, row](std::shared_ptr<engine::TemplateAsset> asset) {
-        if (alive.expired() || host_->Epoch() != epoch || !store_.IsLive(h)) return;
+    int32_t id = unit->Guid;
+    host_->GetAsset(address, [this, alive, epoch, kind, arenaIndex, h, id, row](std::shared_ptr<engine::TemplateAsset> asset) {
+        if (alive.expired() || host_->Epoch() != epoch) return;
+        const UnitInstance* target = store_.Get(h);
+        if (!target || target->Guid != id) return;
         if (!asset) {
             Log::Error("EntityBase config id = {0}  resPath = {1} is not find", row->entityBase, row->resPath);
             return;
