@@ -22,6 +22,7 @@
 #include "device/PhoneScript.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Camera.h"
 #include "foundation/Log.h"
 #include "net/SocketManager.h"
 #include "net/lua/SocketBindings.h"
@@ -114,6 +115,8 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
 
     // Templates may carry skeletons and animators.
     engine::RegisterAnimComponentTypes();
+    // The battle scene's template carries the battle manager.
+    battle::RegisterBattleComponentTypes();
 
     // Every script environment gets the layers' classes under Core before any script runs.
     LuaModule::ClearBindingInstallers();
@@ -152,6 +155,10 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
 
 void Wiring::BuildFirstScene() {
     world_.CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+    // The scene camera: a battle stacks its own camera on it.
+    engine::GameObject* camera = world_.CreateGameObject("CameraMain");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
     engine::GameObject* loading = world_.CreateGameObject("Loading");
     loading->AddComponent<LoadingComponent>()->goRoot = loading;
     EventComponent::Instance();

@@ -22,6 +22,15 @@ public:
     // Loads the scene-object template at `address`. Loaded templates stay loaded for the loader's
     // lifetime, so later requests of the same address are cheap.
     virtual void LoadPrefabAsset(std::string_view address, Callback callback) = 0;
+    // The template at once, or null. By default: a request that answers within the call; a loader
+    // that cannot answer at once gives null.
+    virtual std::shared_ptr<engine::TemplateAsset> LoadPrefabAssetSync(std::string_view address) {
+        std::shared_ptr<engine::TemplateAsset> result;
+        LoadPrefabAsset(address, [&result](std::shared_ptr<engine::TemplateAsset> prefab, const std::string&) {
+            result = std::move(prefab);
+        });
+        return result;
+    }
 };
 
 }  // namespace horde::battle

@@ -1,11 +1,130 @@
 #include "battle/BattleBindings.h"
 
+#include <optional>
+#include <tuple>
+
+#include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "engine/assets/ComponentTypes.h"
 #include "engine/lua/LuaClass.h"
+#include "foundation/Log.h"
 
 namespace horde::battle {
 
+namespace {
+
+using State = BattleStateMachine::StateType;
+
+// The live battle for a script call, or null with a warning: a script that asks with no battle
+// running gets the default answer instead of an error.
+BattleManager* Live(const char* operation) {
+    BattleManager* battle = BattleManager::Instance();
+    if (battle && battle->IsInitialised()) return battle;
+    GameFramework::Log::Warning("BattleManager.{0}: no battle is running", operation);
+    return nullptr;
+}
+
+// A rectangle from the scripts: a table with width and height (a missing one reads 0).
+engine::Vector2 RectSize(const lua::LuaTable& rect) {
+    if (rect.IsNil() || !rect.State()) return {};
+    auto read = [&rect](const char* key) {
+        const lua::LuaValue v = rect.Get<lua::LuaValue>(key);
+        if (const double* d = v.TryGet<double>()) return static_cast<float>(*d);
+        if (const lua_Integer* i = v.TryGet<lua_Integer>()) return static_cast<float>(*i);
+        return 0.0f;
+    };
+    return {read("width"), read("height")};
+}
+
+using Vec3Tuple = std::tuple<float, float, float>;
+Vec3Tuple Tuple(engine::Vector3 v) { return {v.x, v.y, v.z}; }
+
+void RegisterBattleManagerBindings(lua::LuaEnv& env) {
+    using B = BattleManager;
+    lua::LuaClass<B>(env, "BattleManager")
+        .StaticProperty("Instance", [] { return BattleManager::Instance(); })
+        .Enum<State>("StateType", {{"None", State::None}, {"Init", State::Init}, {"Doing", State::Doing},
+                                   {"Pause", State::Pause}, {"Pick", State::Pick}, {"Boss", State::Boss},
+                                   {"Over", State::Over}})
+        // Core.BattleManager.Op(...): the live battle's answer, or the default with a warning.
+        .StaticMethod("SetHV", [](float h, float v) { if (B* b = Live("SetHV")) b->SetHV(h, v); })
+        .StaticMethod("CheckTransition", [] { if (B* b = Live("CheckTransition")) b->CheckTransition(); })
+        .StaticMethod("HeroRebirth", [](bool isAd) { if (B* b = Live("HeroRebirth")) b->HeroRebirth(isAd); })
+        .StaticMethod("IsPauseState", [] { B* b = Live("IsPauseState"); return b && b->IsPauseState(); })
+        .StaticMethod("IsGameOver", [] { B* b = Live("IsGameOver"); return b && b->IsGameOver(); })
+        .StaticMethod("GetIsBossTime", [] { B* b = Live("GetIsBossTime"); return b && b->GetIsBossTime(); })
+        .StaticMethod("GetRebirthCount", [] { B* b = Live("GetRebirthCount"); return b ? b->GetRebirthCount() : 0; })
+        .StaticMethod("GetAdRebirthCount", [] { B* b = Live("GetAdRebirthCount"); return b ? b->GetAdRebirthCount() : 0; })
+        .StaticMethod("GetKillMonsterCount", [] { B* b = Live("GetKillMonsterCount"); return b ? b->GetKillMonsterCount() : 0; })
+        .StaticMethod("GetKillBossCount", [] { B* b = Live("GetKillBossCount"); return b ? b->GetKillBossCount() : 0; })
+        .StaticMethod("GetEnemyCount", [] { B* b = Live("GetEnemyCount"); return b ? b->GetEnemyCount() : 0; })
+        .StaticMethod("GetCurGameLevel", [] { B* b = Live("GetCurGameLevel"); return b ? b->GetCurGameLevel() : 0; })
+        .StaticMethod("GetCurLevel", [] { B* b = Live("GetCurLevel"); return b ? b->GetCurLevel() : 0; })
+        .StaticMethod("GetCurTime", [] { B* b = Live("GetCurTime"); return b ? b->GetCurTime() : std::string("00:00"); })
+        .StaticMethod("GetCurTimeInt", [] { B* b = Live("GetCurTimeInt"); return b ? b->GetCurTimeInt() : 0; })
+        .StaticMethod("GetBossMaxHpSum", [] { B* b = Live("GetBossMaxHpSum"); return b ? b->GetBossMaxHpSum() : int64_t{0}; })
+        .StaticMethod("GetBossCurHpSum", [] { B* b = Live("GetBossCurHpSum"); return b ? b->GetBossCurHpSum() : int64_t{0}; })
+        .StaticMethod("GetBossHpRate", [] { B* b = Live("GetBossHpRate"); return b ? b->GetBossHpRate() : 1.0; })
+        .StaticMethod("GetRectPos",
+                      [](const lua::LuaTable& rect, float x, float y, std::optional<float> z) {
+                          B* b = Live("GetRectPos");
+                          return Tuple(b ? b->GetRectPos(RectSize(rect), {x, y, z.value_or(0)}) : engine::Vector3{});
+                      })
+        .StaticMethod("GetPlayerBloodPos",
+                      [](const lua::LuaTable& rect) {
+                          B* b = Live("GetPlayerBloodPos");
+                          return Tuple(b ? b->GetPlayerBloodPos(RectSize(rect)) : engine::Vector3{});
+                      })
+        .StaticMethod("GetUnitUiPos",
+                      [](const lua::LuaTable& rect, int32_t templateId) {
+                          B* b = Live("GetUnitUiPos");
+                          return Tuple(b ? b->GetUnitUiPos(RectSize(rect), templateId) : engine::Vector3{});
+                      })
+        .StaticMethod("CreateUnit", [](int32_t id) { if (B* b = Live("CreateUnit")) b->CreateUnit(id); })
+        .StaticMethod("AddSkillToPlayer", [](int32_t id) { if (B* b = Live("AddSkillToPlayer")) b->AddSkillToPlayer(id); })
+        .StaticMethod("GetGameLevelId", [] { B* b = Live("GameLevelId"); return b ? b->GameLevelId() : 0; })
+        .StaticMethod("SetGameLevelId", [](int32_t id) { if (B* b = Live("GameLevelId")) b->SetGameLevelId(id); })
+        // Core.BattleManager.Instance:Op(...): the same on the battle object itself.
+        .Method("SetHV", &B::SetHV)
+        .Method("CheckTransition", &B::CheckTransition)
+        .Method("HeroRebirth", &B::HeroRebirth)
+        .Method("IsPauseState", &B::IsPauseState)
+        .Method("IsGameOver", &B::IsGameOver)
+        .Method("GetIsBossTime", &B::GetIsBossTime)
+        .Method("GetRebirthCount", &B::GetRebirthCount)
+        .Method("GetAdRebirthCount", &B::GetAdRebirthCount)
+        .Method("GetKillMonsterCount", &B::GetKillMonsterCount)
+        .Method("GetKillBossCount", &B::GetKillBossCount)
+        .Method("GetEnemyCount", &B::GetEnemyCount)
+        .Method("GetCurGameLevel", &B::GetCurGameLevel)
+        .Method("GetCurLevel", &B::GetCurLevel)
+        .Method("GetCurTime", &B::GetCurTime)
+        .Method("GetCurTimeInt", &B::GetCurTimeInt)
+        .Method("GetBossMaxHpSum", &B::GetBossMaxHpSum)
+        .Method("GetBossCurHpSum", &B::GetBossCurHpSum)
+        .Method("GetBossHpRate", &B::GetBossHpRate)
+        .Method("GetRectPos",
+                [](B& b, const lua::LuaTable& rect, float x, float y, std::optional<float> z) {
+                    return Tuple(b.GetRectPos(RectSize(rect), {x, y, z.value_or(0)}));
+                })
+        .Method("GetPlayerBloodPos", [](B& b, const lua::LuaTable& rect) { return Tuple(b.GetPlayerBloodPos(RectSize(rect))); })
+        .Method("GetUnitUiPos",
+                [](B& b, const lua::LuaTable& rect, int32_t templateId) { return Tuple(b.GetUnitUiPos(RectSize(rect), templateId)); })
+        .Method("CreateUnit", &B::CreateUnit)
+        .Method("AddSkillToPlayer", &B::AddSkillToPlayer)
+        .Property("GameLevelId", [](B& b) { return b.GameLevelId(); }, [](B& b, int32_t id) { b.SetGameLevelId(id); })
+        .Property("CurLevel", [](B& b) { return b.curLevel; })
+        .Property("CurExp", [](B& b) { return b.curExp; })
+        .Property("IsPass", [](B& b) { return b.IsPass; })
+        .Property("State", [](B& b) { return b.CurrentState(); });
+}
+
+}  // namespace
+
+void RegisterBattleComponentTypes() { engine::ComponentTypes::Register<BattleManager>("BattleManager"); }
+
 void RegisterBattleBindings(lua::LuaEnv& env) {
+    RegisterBattleManagerBindings(env);
     using lua::LuaTable;
     using Callback = std::function<void()>;
 

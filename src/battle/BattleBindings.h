@@ -7,6 +7,12 @@
 //   Core.BattleModule.IsSkillEditor()  Core.BattleModule.InitFinish()
 //   Core.BattleModule.tableMgr                       -- the TableManager (read and write)
 //   Core.BattleModule.Instance:EnterBattle(args)     -- the same operations on the instance
+//   Core.BattleManager.Instance                      -- the live battle, or nil
+//   Core.BattleManager.GetKillMonsterCount()         -- the live battle's answer; with none running,
+//                                                       the default (0, false, "00:00", rate 1)
+//   Core.BattleManager.Instance:SetHV(h, v)          -- the same operations on the battle object
+//   Core.BattleManager.GetRectPos({width = w, height = h}, x, y [, z])  -> x, y, z
+//   Core.BattleManager.StateType.Doing == 2
 //   tableMgr:UnInit()
 //   tableMgr:GetTreasureProbability({{template, weight}, ...})   -> {[template] = weight}
 //   tableMgr:GetRefreshInfo("10;1001,1002|20;1003")  -> {{refreshStartTime = 10, monsterIdList = {1001, 1002}}, ...}
@@ -16,5 +22,8 @@ namespace horde::battle {
 
 // Registers the classes above in `env`; call once per environment, before the scripts run.
 void RegisterBattleBindings(lua::LuaEnv& env);
+// Lets templates carry the battle's scene components ("BattleManager"); once per process, before
+// the battle scene's template is built.
+void RegisterBattleComponentTypes();
 
 }  // namespace horde::battle

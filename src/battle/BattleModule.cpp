@@ -1,5 +1,6 @@
 #include "battle/BattleModule.h"
 
+#include "battle/BattleManager.h"
 #include "battle/ResourceBattleAssetLoader.h"
 #include "engine/core/World.h"
 #include "foundation/Log.h"
@@ -136,15 +137,27 @@ void BattleModule::StartBattle(engine::GameObject& scene) {
     battleScene_ = &scene;
     Log::Info("BattleModule: battle scene {0} entered", scene.GetName());
     CallScriptLogged("GameLevelUtils", "setCheckNetworkSwitch", false);
-    // The battle manager on the scene object takes over from here: Init(battleArgs_, tableMgr_).
+    BattleManager* battle = scene.GetComponent<BattleManager>();
+    if (!battle) {
+        Log::Error("BattleModule: the battle scene {0} carries no BattleManager; no battle runs", scene.GetName());
+        return;
+    }
+    battle->Init(battleArgs_, tableMgr_);
+}
+
+BattleManager* BattleModule::BattleRoot() const {
+    engine::GameObject* scene = battleScene_.Get();
+    return scene ? scene->GetComponent<BattleManager>() : nullptr;
 }
 
 void BattleModule::TearDownBattle() {
-    // The battle manager's UnInit goes here once the scene carries one.
+    if (BattleManager* battle = BattleRoot()) battle->UnInit();
 }
 
 void BattleModule::ResetGame(const lua::LuaTable& luaTable) {
-    engine::GameObject* old = battleScene_.Get();
+    // The old scene is held by its own handle: the new entry may arrive within EnterBattle and
+    // take battleScene_, and only the old object may be destroyed here.
+    const engine::Handle<engine::GameObject> old = battleScene_;
     if (!old) {
         Log::Warning("BattleModule: ResetGame without a running battle is ignored");
         return;
@@ -152,7 +165,7 @@ void BattleModule::ResetGame(const lua::LuaTable& luaTable) {
     TearDownBattle();
     battleScene_.Reset();
     EnterBattle(luaTable, {}, {});
-    old->world()->Destroy(old);
+    if (engine::GameObject* scene = old.Get()) scene->world()->Destroy(scene);
 }
 
 void BattleModule::ExitBattle(bool isClearArchives) {

@@ -23,6 +23,8 @@
 
 namespace horde::battle {
 
+class BattleManager;
+
 class BattleModule final : public GameBaseModule {
 public:
     static BattleModule& Instance();
@@ -83,6 +85,8 @@ public:
 
     // The live battle scene object, null when no battle runs; and whether an entry waits for it.
     engine::GameObject* BattleScene() const { return battleScene_.Get(); }
+    // The battle manager of the live battle scene object, or null.
+    BattleManager* BattleRoot() const;
     bool IsEnteringBattle() const { return pendingEntry_ != 0; }
     // The argument table of the running (or arriving) battle.
     const lua::LuaTable& BattleArgs() const { return battleArgs_; }

@@ -30,4 +30,11 @@ void ResourceBattleAssetLoader::LoadPrefabAsset(std::string_view address, Callba
         });
 }
 
+std::shared_ptr<engine::TemplateAsset> ResourceBattleAssetLoader::LoadPrefabAssetSync(std::string_view address) {
+    if (!engine::AssetSystem::Current()) return nullptr;
+    auto prefab = content::UResourceManager::LoadAssetSync<engine::TemplateAsset>(address);
+    if (prefab) loaded_.emplace(address);
+    return prefab;
+}
+
 }  // namespace horde::battle

@@ -16,6 +16,7 @@ public:
     ~ResourceBattleAssetLoader() override;  // releases its addresses; answers still due are dropped
 
     void LoadPrefabAsset(std::string_view address, Callback callback) override;
+    std::shared_ptr<engine::TemplateAsset> LoadPrefabAssetSync(std::string_view address) override;
 
 private:
     std::set<std::string, std::less<>> loaded_;

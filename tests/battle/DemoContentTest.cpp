@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "battle/BattleBindings.h"
+#include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
 #include "battle/TableManager.h"
 #include "engine/assets/ContentCatalog.h"
@@ -142,6 +144,7 @@ TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {
     std::vector<std::string> addresses(BattleModule::kPreloadAssets.begin(), BattleModule::kPreloadAssets.end());
     addresses.push_back(BattleModule::kScenePath);
     addresses.push_back("Assets/GameAsset/Battle/Bg/StageBg_1.prefab");  // the demo's CSCallLuaUtils.getCurrentStageBg
+    RegisterBattleComponentTypes();
     engine::World world;
     for (const std::string& address : addresses) {
         const engine::CatalogEntry* entry = catalog.value().Find(address);
@@ -157,6 +160,12 @@ TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {
     for (const char* root : {"MainRoot", "ItemRoot", "BulletRoot", "JumpNumberRoot", "RecyclePoolRoot",
                              "BgRoot/LevelType1", "CameraRoot/BattleCamera"})
         EXPECT_TRUE(scene.value()->root()->transform()->Find(root)) << root;
+    // The battle runs on the scene's root, and its camera is the size the view measure expects.
+    EXPECT_TRUE(scene.value()->root()->GetComponent<BattleManager>());
+    const engine::Camera* camera = scene.value()->root()->transform()->Find("CameraRoot/BattleCamera")->gameObject()
+                                       ->GetComponent<engine::Camera>();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->orthographicSize(), 8.0f);
 }
 
 }  // namespace

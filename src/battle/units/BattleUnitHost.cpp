@@ -1,0 +1,56 @@
+#include "battle/units/BattleUnitHost.h"
+
+#include <cmath>
+
+#include "battle/BattleManager.h"
+#include "battle/LevelManager.h"
+#include "battle/units/UnitManager.h"
+#include "engine/core/World.h"
+
+namespace horde::battle {
+
+// Defined here so that the manager itself links (and is tested) without a battle.
+UnitManager::UnitManager(BattleManager& battle)
+    : ownedHost_(std::make_unique<BattleUnitHost>(battle)), host_(ownedHost_.get()) {}
+
+const TableManager* BattleUnitHost::Tables() const { return battle_.TableMgr(); }
+uint64_t BattleUnitHost::Epoch() const { return battle_.Epoch(); }
+void BattleUnitHost::GetAsset(std::string_view address, AssetCallback callback) {
+    battle_.GetAsset(address, std::move(callback));
+}
+int32_t BattleUnitHost::HeroId() const { return battle_.HeroId; }
+int32_t BattleUnitHost::BaseHp() const { return battle_.GetHeroBaseHp(); }
+int32_t BattleUnitHost::BaseAttack() const { return battle_.GetHeroBaseAttack(); }
+bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
+
+// The level's monster strength now: hit points grow by half the base every minute and by the
+// chapter per hero level; attack is the level's, unscaled.
+float BattleUnitHost::GameLevelHp() const {
+    LevelManager* level = battle_.LevelMgr();
+    if (!level || !level->levelBaseConfigInfo) return 0;
+    float hp = static_cast<float>(level->levelBaseConfigInfo->hp);
+    return hp + level->curTime * hp / 60.0f * 0.5f +
+           static_cast<float>(battle_.curLevel) * static_cast<float>(level->levelBaseConfigInfo->chapter);
+}
+float BattleUnitHost::GameLevelAttack() const {
+    LevelManager* level = battle_.LevelMgr();
+    return level && level->levelBaseConfigInfo ? static_cast<float>(level->levelBaseConfigInfo->attack) : 0.0f;
+}
+engine::Vector2 BattleUnitHost::HeroForwardNormalized() const { return battle_.HeroForwardNormalized(); }
+engine::Transform* BattleUnitHost::MainRoot() const { return battle_.MainRoot(); }
+engine::Transform* BattleUnitHost::RecyclePoolRoot() const { return battle_.RecyclePoolRoot(); }
+engine::Vector2 BattleUnitHost::CameraRigPosition() const {
+    engine::Transform* rig = battle_.CameraParentTransform();
+    if (!rig) return {};
+    engine::Vector3 p = rig->position();
+    return std::isfinite(p.x) && std::isfinite(p.y) ? engine::Vector2{p.x, p.y} : engine::Vector2{};
+}
+CellGridManager* BattleUnitHost::Grid() { return battle_.CellGridMgr(); }
+engine::crowd::CrowdSimulator* BattleUnitHost::Crowd() { return &battle_.Crowd(); }
+engine::Random* BattleUnitHost::Random() {
+    engine::World* world = battle_.world();
+    return world ? &world->random() : nullptr;
+}
+void BattleUnitHost::InitFinish() { battle_.InitFinish(); }
+
+}  // namespace horde::battle

@@ -1,0 +1,36 @@
+#pragma once
+// The live battle as the units' host: every answer comes from the BattleManager that owns the
+// unit manager.
+#include "battle/units/UnitHost.h"
+
+namespace horde::battle {
+
+class BattleManager;
+
+class BattleUnitHost final : public UnitHost {
+public:
+    explicit BattleUnitHost(BattleManager& battle) : battle_(battle) {}
+
+    const TableManager* Tables() const override;
+    uint64_t Epoch() const override;
+    void GetAsset(std::string_view address, AssetCallback callback) override;
+    int32_t HeroId() const override;
+    int32_t BaseHp() const override;
+    int32_t BaseAttack() const override;
+    bool HasArchives() const override;
+    float GameLevelHp() const override;
+    float GameLevelAttack() const override;
+    engine::Vector2 HeroForwardNormalized() const override;
+    engine::Transform* MainRoot() const override;
+    engine::Transform* RecyclePoolRoot() const override;
+    engine::Vector2 CameraRigPosition() const override;
+    CellGridManager* Grid() override;
+    engine::crowd::CrowdSimulator* Crowd() override;
+    engine::Random* Random() override;
+    void InitFinish() override;
+
+private:
+    BattleManager& battle_;
+};
+
+}  // namespace horde::battle

@@ -1,0 +1,42 @@
+#pragma once
+// Angles and directions under the battle's convention: degrees clockwise from up (+y), so the
+// direction of angle a is (sin a, cos a), and a scene object heading along v shows a z rotation of
+// minus its angle (the engine turns counter-clockwise).
+//
+//   CalculateActionNormalized(90)  == (1, 0)   exactly: the cosine is snapped to 0 or +-1
+//   ClockwiseAngle({-1, 0})        == -90
+#include <cmath>
+
+#include "engine/core/Math.h"
+
+namespace horde::battle::BattleUtils {
+
+// dir(a) for a in degrees. The cosine is snapped (0 below 1e-6, else its sign) and the sine scaled
+// to match before normalising, so the axes come out exact: dir(90) is (1, 0), not (1, -4e-8).
+// (0, 0) for a non-finite angle.
+engine::Vector2 CalculateActionNormalized(float degrees);
+// The same for an angle in radians (the wander targets draw their angle in radians).
+engine::Vector2 CalculateActionNormalizedRadians(float radians);
+
+// The unsigned angle in degrees between up and v, in [0, 180]; 0 for a vector shorter than 1e-15
+// or a non-finite one.
+float AngleFromUp(engine::Vector2 v);
+// The clockwise angle of v in degrees, in [-180, 180]: negative when v points left.
+float ClockwiseAngle(engine::Vector2 v);
+// The z rotation that turns an object to face v: minus the angle when v points right, the angle
+// otherwise.
+float EulerZForDirection(engine::Vector2 v);
+
+// v scaled to unit length; (0, 0) when its length is at most `epsilon` or not finite.
+engine::Vector2 SafeNormalize(engine::Vector2 v, float epsilon = 0.00001f);
+// The unit vector from `from` towards `to`; (0, 0) when they are closer than `epsilon`.
+engine::Vector2 Towards(engine::Vector2 from, engine::Vector2 to, float epsilon = 0.00001f);
+
+inline bool IsFinite(engine::Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline float Distance(engine::Vector2 a, engine::Vector2 b) { return (a - b).Magnitude(); }
+inline float SqrDistance(engine::Vector2 a, engine::Vector2 b) {
+    float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+}  // namespace horde::battle::BattleUtils

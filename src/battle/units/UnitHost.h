@@ -1,0 +1,93 @@
+#pragma once
+// What the units need from the battle they run in: tables, asset loading, the view, the roots,
+// the crowd simulator, the grid, the level's scaling and the hero's heading. The battle manager
+// answers through BattleUnitHost; tests answer with a small stand-in, so the units are tested
+// without a battle scene. Every operation has a harmless default where a battle might not offer it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "battle/ConfigRecords.h"
+#include "battle/TableManager.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/core/Transform.h"
+#include "engine/crowd/CrowdSimulator.h"
+
+namespace horde::battle {
+
+class CellGridManager;
+class UnitInstance;
+
+class UnitHost {
+public:
+    using AssetCallback = std::function<void(std::shared_ptr<engine::TemplateAsset>)>;
+
+    virtual ~UnitHost() = default;
+
+    virtual const TableManager* Tables() const { return nullptr; }
+    // Table rows; by default from Tables().
+    virtual ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t templateId) const {
+        const TableManager* t = Tables();
+        return t ? t->GetUnitConfigInfo(templateId) : nullptr;
+    }
+    virtual ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t heroId) const {
+        const TableManager* t = Tables();
+        return t ? t->GetHeroConfigInfo(heroId) : nullptr;
+    }
+    // Moves on whenever the battle starts or ends: a load answered under an older epoch is stale.
+    virtual uint64_t Epoch() const = 0;
+    // Answers at once with a template loaded before in this battle, later otherwise; null when the
+    // asset is missing. May never answer once the battle is gone.
+    virtual void GetAsset(std::string_view address, AssetCallback callback) = 0;
+
+    virtual int32_t HeroId() const { return 0; }
+    virtual int32_t BaseHp() const { return 0; }
+    virtual int32_t BaseAttack() const { return 0; }
+    virtual bool HasArchives() const { return false; }
+    virtual float GameLevelHp() const { return 0; }
+    virtual float GameLevelAttack() const { return 0; }
+    virtual engine::Vector2 HeroForwardNormalized() const { return {1, 0}; }
+
+    virtual engine::Transform* MainRoot() const { return nullptr; }
+    virtual engine::Transform* RecyclePoolRoot() const { return nullptr; }
+    virtual engine::Vector2 CameraRigPosition() const { return {}; }
+
+    virtual CellGridManager* Grid() { return nullptr; }
+    virtual engine::crowd::CrowdSimulator* Crowd() { return nullptr; }
+    virtual engine::Random* Random() { return nullptr; }
+
+    // The hero's object is placed: the battle may leave its start state.
+    virtual void InitFinish() {}
+
+    // Skills (until the skill manager offers them these answer "no skill").
+    // The damage factor of the skill instance `skillGuid`; false when there is no such skill.
+    virtual bool CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const {
+        (void)skillGuid;
+        (void)out;
+        return false;
+    }
+    // The id of the unit that cast skill instance `skillGuid`; 0 when unknown.
+    virtual int32_t CreatingSkillCaster(int32_t skillGuid) const {
+        (void)skillGuid;
+        return 0;
+    }
+    // The unit holds a skill of that effect type (17: frozen).
+    virtual bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const {
+        (void)unit;
+        (void)effectType;
+        return false;
+    }
+    // The hero has a freezing skill in effect.
+    virtual bool HeroHasFrozenSkill() const { return false; }
+    virtual void StartSkill(UnitInstance& unit) { (void)unit; }
+    // A green healing number over a unit.
+    virtual void ShowHeal(const UnitInstance& unit, int32_t amount) {
+        (void)unit;
+        (void)amount;
+    }
+};
+
+}  // namespace horde::battle
