@@ -731,3 +731,37 @@ TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+    Start();
+    HeroArrives();
+    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {2, 3};
+    battle->LevelMgr()->curBossList = {2001001};
+    battle->ChangeToBossState();
+    auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
+    ASSERT_EQ(requests->back().address, BattleManager::kBossWarningAddress);
+    const size_t marker = requests->size() - 1;
+    Answer(marker, Prefab(BattleManager::kBossWarningAddress, R"({"name": "Boss_Appear_Warning"})"));
+    engine::Transform* warning = boss.appearWarningTrans.Get();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->parent(), battle->MainRoot());
+    EXPECT_EQ(warning->position(), (engine::Vector3{2, 3, 0}));
+    EXPECT_TRUE(warning->gameObject()->activeSelf());
+    world.Step(1.1f);
+    EXPECT_FALSE(boss.isWarning);
+    EXPECT_FALSE(warning->gameObject()->activeSelf());
+
+    // The next fight moves and shows the same marker without loading it again.
+    battle->LevelMgr()->isBossTime = false;
+    battle->StateMachine()->ChangeState(S::Pick);
+    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {-1, 5};
+    battle->ChangeToBossState();
+    EXPECT_EQ(requests->size(), marker + 1);
+    EXPECT_EQ(boss.appearWarningTrans.Get(), warning);
+    EXPECT_TRUE(warning->gameObject()->activeSelf());
+    EXPECT_EQ(warning->position(), (engine::Vector3{-1, 5, 0}));
+}
+
+}  // namespace
