@@ -412,6 +412,7 @@ TEST_F(BattleManagerTest, SetHVSetsTheHeadingAndReadsNonFiniteAxesAsZero) {
              {kNaN, 1, true, 0, 1, {0, 1}},
              {kInf, -kInf, false, 0, 0, {0, 1}},
              {0.000001f, 0, true, 0.000001f, 0, {0, 0}},  // too short to have a direction
+             {1e30f, 1e30f, true, 1e30f, 1e30f, {0.70710677f, 0.70710677f}},
          }) {
         battle->SetHV(c.h, c.v);
         EXPECT_EQ(battle->IsJoysticks, c.joystick) << c.h << "," << c.v;
