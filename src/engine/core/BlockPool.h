@@ -45,7 +45,7 @@ public:
             return;
         }
 #endif
-        ::operator delete(p, n);
+        ::operator delete(p);
     }
 
 private:
