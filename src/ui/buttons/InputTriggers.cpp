@@ -55,7 +55,8 @@ void HoldEventTrigger::Update() {
             longPressTriggered = true;
             if (IsRepeatTrigger) {
                 repeating_ = true;
-                nextRepeat_ = now + interval;
+                // Counted from the threshold, not from the frame that noticed it.
+                nextRepeat_ = timePressStarted + durationThreshold + interval;
             }
             holdEvent.Invoke();
         } else {
