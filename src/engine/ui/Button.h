@@ -7,13 +7,17 @@
 
 namespace horde::engine {
 
-class Button : public Component, public IPointerClickHandler {
+// A button takes the press itself (down and up), so a press on it never reaches a list behind it
+// until a drag takes it away.
+class Button : public Component, public IPointerClickHandler, public IPointerDownHandler, public IPointerUpHandler {
 public:
     bool interactable = true;
     UIEvent<> onClick;
 
     bool IsInteractable() const;
     void OnPointerClick(PointerEventData& e) override;
+    void OnPointerDown(PointerEventData&) override {}
+    void OnPointerUp(PointerEventData&) override {}
 
     const char* TypeName() const override { return "Button"; }
 };
