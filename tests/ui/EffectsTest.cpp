@@ -108,9 +108,11 @@ TEST_F(EffectsTest, ChineseKeepsTheFontWithoutAChineseFontButTakesItsSizes) {
     t->Key = "hello";
     t->cn.min = 10;
     t->cn.max = 30;
-    TextPlusSdf::AppRunning() = true;
-    go->SetActive(true);
-    TextPlusSdf::AppRunning() = false;
+    go->SetActive(true);  // no launcher here: creation leaves it raw, so run its creation steps
+    EXPECT_EQ(t->text, "");
+    t->RefreshText();
+    t->AutoLoadFont();
+    t->SetFont();
     EXPECT_EQ(t->font, enFont);  // swapped by name, and no Chinese font to replace it
     EXPECT_EQ(t->fontSize, 18);
     EXPECT_EQ(t->fontSizeMin, 10);

@@ -1,16 +1,19 @@
 #include "ui/effects/TextPlusSdf.h"
 
+#include "shell/GameLauncher.h"
 #include "ui/common/UiScripts.h"
 
 namespace horde::ui {
 
 bool& TextPlusSdf::AppRunning() {
-    static bool running = false;
+    static bool running = true;
     return running;
 }
 
 void TextPlusSdf::Awake() {
-    if (!AppRunning()) return;
+    // Without the launcher nothing can answer the script calls yet (an asset being built or
+    // previewed); the text keeps what it was given.
+    if (!AppRunning() || !GameLauncher::Instance()) return;
     RefreshText();
     AutoLoadFont();
     SetFont();

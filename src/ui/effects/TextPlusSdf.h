@@ -53,7 +53,7 @@ public:
     void OnDestroy() override { ReleaseMaterial(); }
     const char* TypeName() const override { return "TextPlusSdf"; }
 
-    // Whether the program runs (not an editor preview) with its launcher: then creation localises.
+    // Whether creation localises (with a launcher present); tests turn it off to build texts raw.
     static bool& AppRunning();
 
 private:
