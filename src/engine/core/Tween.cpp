@@ -109,12 +109,17 @@ TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
     e.loopsDone = 0;
     e.dead = false;
     e.prevOfTarget = e.nextOfTarget = kNone;
+    e.chained = static_cast<bool>(e.def.target);
+    e.slot = slot;
+    e.order = ++started_count_;
     if (e.def.target) {
-        auto [it, fresh] = byTarget_.try_emplace(e.def.target, slot);
-        if (!fresh) {
-            e.nextOfTarget = it->second;
-            slots_[it->second].prevOfTarget = slot;
-            it->second = slot;
+        Chain& c = byTarget_[e.def.target];
+        if (c.tail == kNone) {
+            c.head = c.tail = slot;
+        } else {
+            e.prevOfTarget = c.tail;
+            slots_[c.tail].nextOfTarget = slot;
+            c.tail = slot;
         }
     }
     (ticking_ ? started_ : active_).push_back(slot);
@@ -141,6 +146,7 @@ void Tweens::Finish(Entry& e, bool complete) {
     if (e.dead) return;
     e.dead = true;
     --live_;
+    Unchain(e.slot);
     if (complete && (!e.def.target || IsAlive(e.def.target))) {
         bool endAtStart = e.def.loopType == LoopType::Yoyo && e.def.loops > 0 && e.def.loops % 2 == 0;
         e.apply(Evaluate(e.def.ease, endAtStart ? 0.0f : 1.0f));
@@ -157,12 +163,15 @@ int Tweens::KillByTarget(ObjectId target, bool complete) {
     auto it = byTarget_.find(target);
     if (it == byTarget_.end()) return 0;
     int n = 0;
-    // Walk the target's chain. A completion callback may start tweens on the same target: they join
-    // at the chain's head, behind this walk, and survive it.
-    for (uint32_t s = it->second; s != kNone;) {
-        uint32_t next = slots_[s].nextOfTarget;
-        if (!slots_[s].dead) {
-            Finish(slots_[s], complete);
+    // Oldest first. A completion callback may start tweens on the same target: they join the
+    // chain's tail, newer than this walk, and survive it.
+    uint64_t limit = started_count_;
+    for (uint32_t s = it->second.head; s != kNone;) {
+        Entry& e = slots_[s];
+        if (e.order > limit) break;
+        uint32_t next = e.nextOfTarget;
+        if (!e.dead) {
+            Finish(e, complete);
             ++n;
         }
         s = next;
@@ -174,7 +183,7 @@ int Tweens::RestartByTarget(ObjectId target) {
     auto it = target ? byTarget_.find(target) : byTarget_.end();
     if (it == byTarget_.end()) return 0;
     int n = 0;
-    for (uint32_t s = it->second; s != kNone; s = slots_[s].nextOfTarget) {
+    for (uint32_t s = it->second.head; s != kNone; s = slots_[s].nextOfTarget) {
         Entry& e = slots_[s];
         if (e.dead) continue;
         e.elapsed = 0;
@@ -195,17 +204,23 @@ void Tweens::KillAll() {
 
 size_t Tweens::Count() const { return live_; }
 
-void Tweens::Release(uint32_t slot) {
+void Tweens::Unchain(uint32_t slot) {
     Entry& e = slots_[slot];
-    if (e.def.target) {
-        if (e.prevOfTarget != kNone) {
-            slots_[e.prevOfTarget].nextOfTarget = e.nextOfTarget;
-        } else if (auto it = byTarget_.find(e.def.target); it != byTarget_.end()) {
-            if (e.nextOfTarget == kNone) byTarget_.erase(it);
-            else it->second = e.nextOfTarget;
-        }
-        if (e.nextOfTarget != kNone) slots_[e.nextOfTarget].prevOfTarget = e.prevOfTarget;
-    }
+    if (!e.chained) return;
+    e.chained = false;
+    auto it = byTarget_.find(e.def.target);
+    if (it == byTarget_.end()) return;
+    Chain& c = it->second;
+    if (e.prevOfTarget != kNone) slots_[e.prevOfTarget].nextOfTarget = e.nextOfTarget;
+    else c.head = e.nextOfTarget;
+    if (e.nextOfTarget != kNone) slots_[e.nextOfTarget].prevOfTarget = e.prevOfTarget;
+    else c.tail = e.prevOfTarget;
+    if (c.head == kNone) byTarget_.erase(it);
+}
+
+void Tweens::Release(uint32_t slot) {
+    Unchain(slot);
+    Entry& e = slots_[slot];
     e.serial = 0;
     e.apply = nullptr;
     e.def = TweenDef{};

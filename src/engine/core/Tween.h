@@ -101,18 +101,28 @@ private:
         int loopsDone = 0;
         bool dead = false;
         uint32_t prevOfTarget = kNone, nextOfTarget = kNone;
+        bool chained = false;
+        uint32_t slot = 0;  // its own index
+        uint64_t order = 0;  // start order: chains run oldest first
+    };
+    struct Chain {
+        uint32_t head = kNone, tail = kNone;
     };
     Entry* Find(TweenId id);
     const Entry* Find(TweenId id) const;
     void Finish(Entry& e, bool complete);
     void Release(uint32_t slot);  // unchains and frees a dead slot
+    // Takes a killed tween out of its target's chain at once, so repeated kills never walk the
+    // dead. Its own links stay, so a chain walk standing on it still finds the rest.
+    void Unchain(uint32_t slot);
     void TickOne(Entry& e, float deltaTime, float unscaledDeltaTime);
 
     std::deque<Entry> slots_;
     std::vector<uint32_t> free_;
     std::vector<uint32_t> active_;   // slots in start order
     std::vector<uint32_t> started_;  // started during a tick; join active_ after it
-    std::unordered_map<ObjectId, uint32_t, ObjectIdHash> byTarget_;  // first slot of each target's chain
+    std::unordered_map<ObjectId, Chain, ObjectIdHash> byTarget_;  // each target's tweens, in start order
+    uint64_t started_count_ = 0;
     uint32_t nextSerial_ = 1;
     size_t live_ = 0;
     bool ticking_ = false;

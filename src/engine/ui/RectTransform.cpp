@@ -15,8 +15,12 @@ RectTransform* RectTransform::parentRect() const {
 }
 
 Rect RectTransform::rect() const {
+    // The parent's size only matters to a rectangle that stretches with it; fixed anchors keep
+    // this constant-time, however deep the tree.
     Vector2 parentSize{};
-    if (RectTransform* p = parentRect()) parentSize = p->size();
+    bool stretches = anchorMax.x != anchorMin.x || anchorMax.y != anchorMin.y;
+    if (stretches)
+        if (RectTransform* p = parentRect()) parentSize = p->size();
     float w = sizeDelta.x + (anchorMax.x - anchorMin.x) * parentSize.x;
     float h = sizeDelta.y + (anchorMax.y - anchorMin.y) * parentSize.y;
     return {-pivot.x * w, -pivot.y * h, w, h};

@@ -170,13 +170,20 @@ int UIMultiScroller::GetPosIndex() const {
 // --- live items ---------------------------------------------------------------------------------
 
 void UIMultiScroller::PruneDead() {
-    std::erase_if(_itemList, [](const Handle<UIMultiScrollIndex>& h) { return !h; });
+    std::erase_if(_itemList, [](const ItemRef& h) { return !h; });
 }
 
 bool UIMultiScroller::IsShown(int index) const {
     for (const auto& h : _itemList)
         if (UIMultiScrollIndex* it = h.Get(); it && it->Index() == index) return true;
     return false;
+}
+
+void UIMultiScroller::MarkWindow(int64_t lo, int64_t hi) {
+    ++markGeneration_;
+    shown_.assign(static_cast<size_t>(std::max<int64_t>(hi - lo, 0)), 0);
+    for (const auto& h : _itemList)
+        if (UIMultiScrollIndex* it = h.Get(); it && it->Index() >= lo && it->Index() < hi) shown_[static_cast<size_t>(it->Index() - lo)] = 1;
 }
 
 bool UIMultiScroller::IsQueued(int index) const {
@@ -187,23 +194,30 @@ void UIMultiScroller::Recycle(int line) {
     PruneDead();
     int per = std::max(1, maxPerLine);
     int64_t lo = static_cast<int64_t>(line) * per, hi = (static_cast<int64_t>(line) + viewCount) * per;
+    // From last to first into the queue, keeping the others in order, in one pass.
+    size_t keep = 0;
     for (size_t i = _itemList.size(); i-- > 0;) {
-        UIMultiScrollIndex* it = _itemList[i].Get();
-        int d = it->Index();
-        if (d < lo || d >= hi || d >= _dataCount) {
-            _unUsedQueue.push_back(_itemList[i]);
-            _itemList.erase(_itemList.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        int d = _itemList[i].Get()->Index();
+        if (d < lo || d >= hi || d >= _dataCount) _unUsedQueue.push_back(_itemList[i]);
     }
+    for (size_t i = 0; i < _itemList.size(); ++i) {
+        int d = _itemList[i].Get()->Index();
+        if (!(d < lo || d >= hi || d >= _dataCount)) _itemList[keep++] = _itemList[i];
+    }
+    _itemList.resize(keep);
 }
 
 void UIMultiScroller::FillWindow(int line) {
     int per = std::max(1, maxPerLine);
     int64_t lo = static_cast<int64_t>(line) * per, hi = (static_cast<int64_t>(line) + viewCount) * per;
     Handle<UIMultiScroller> self(this);
-    for (int64_t d64 = std::max<int64_t>(lo, 0); d64 < hi && d64 < _dataCount; ++d64) {
+    lo = std::max<int64_t>(lo, 0);
+    MarkWindow(lo, hi);
+    uint64_t marks = markGeneration_;
+    for (int64_t d64 = lo; d64 < hi && d64 < _dataCount; ++d64) {
         int d = static_cast<int>(d64);
-        if (IsShown(d)) continue;
+        // An item's callback that refilled the list re-marked the window: ask the items again.
+        if (marks == markGeneration_ ? MarkedShown(d64, lo) : IsShown(d)) continue;
         if (intervalFrame <= 0 || !_itemList.empty()) {
             CreateItem(d);
             if (!self || _index != line) return;  // the item's callback rebuilt or destroyed the list
@@ -246,7 +260,7 @@ UIMultiScrollIndex* UIMultiScroller::CreateItem(int index) {
     _itemList.push_back(item);
     if (index == _checked_index) item->Checked();
     else item->Unchecked();
-    Handle<UIMultiScrollIndex> keep(item);
+    ItemRef keep(item);
     if (OnItemCreate) OnItemCreate(index, item->gameObject());
     if (!keep) return nullptr;
     item->SetIndex(index);
@@ -486,7 +500,7 @@ void UIMultiScroller::ReturnGameObejct(GameObject* obj) {
 }
 
 void UIMultiScroller::DropFromLists(const GameObject* obj) {
-    std::erase_if(_itemList, [&](const Handle<UIMultiScrollIndex>& h) { return !h || h->gameObject() == obj; });
+    std::erase_if(_itemList, [&](const ItemRef& h) { return !h || h->gameObject() == obj; });
     for (auto& h : _unUsedQueue)
         if (h && h->gameObject() == obj) h.Reset();
 }

@@ -66,6 +66,25 @@ private:
     int _index = -1;
 };
 
+// A weak reference to one of the scroller's own items. It resolves by id alone, without the type
+// check a Handle makes: the scroller only ever stores its own items, and the list walks run on
+// every line change.
+class ItemRef {
+public:
+    ItemRef() = default;
+    ItemRef(UIMultiScrollIndex* p) : id_(p ? p->Id() : engine::ObjectId{}), p_(p) {}  // NOLINT: implicit on purpose
+    UIMultiScrollIndex* Get() const {
+        return p_ && engine::ObjectRegistry::Resolve(id_) == static_cast<const engine::Object*>(p_) ? p_ : nullptr;
+    }
+    UIMultiScrollIndex* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset() { id_ = {}; p_ = nullptr; }
+
+private:
+    engine::ObjectId id_;
+    UIMultiScrollIndex* p_ = nullptr;
+};
+
 class UIMultiScroller final : public engine::Cloneable<UIMultiScroller>,
                               public engine::IBeginDragHandler,
                               public engine::IDragHandler,
@@ -149,6 +168,12 @@ private:
     void FillWindow(int line);
     UIMultiScrollIndex* CreateItem(int index);
     bool IsShown(int index) const;
+    // Marks which indices of [lo, hi) live items show, for the fill that follows: one pass over the
+    // items instead of one per index, so a line change stays linear in the window.
+    void MarkWindow(int64_t lo, int64_t hi);
+    bool MarkedShown(int64_t d, int64_t lo) const { return shown_[static_cast<size_t>(d - lo)] != 0; }
+    std::vector<uint8_t> shown_;
+    uint64_t markGeneration_ = 0;
     bool IsQueued(int index) const;
     void DropFromLists(const GameObject* obj);
     void PruneDead();
@@ -166,10 +191,10 @@ private:
     bool _haveDefaultSize = false;
     int tempIntervalFrame = 0;
     std::vector<int> m_CreateList;
-    std::vector<Handle<UIMultiScrollIndex>> _itemList;
+    std::vector<ItemRef> _itemList;
     // A queue over a vector: re-use drains it completely at every line change, so it never grows
     // past one window and never allocates in steady state.
-    std::vector<Handle<UIMultiScrollIndex>> _unUsedQueue;
+    std::vector<ItemRef> _unUsedQueue;
     size_t _unUsedHead = 0;
     std::unordered_map<uint64_t, std::vector<Handle<GameObject>>> m_Pool;
     std::unordered_map<engine::ObjectId, uint64_t, engine::ObjectIdHash> m_GoTag;

@@ -61,3 +61,31 @@ TEST(TweenEngine, StepCompleteAfterEachLoopAndRestart) {
 
 }  // namespace
 }  // namespace horde::engine
+
+namespace horde::engine {
+namespace {
+
+TEST(TweenEngine, CompletingATargetsTweensWhileTheirCallbacksKillAndStartOthers) {
+    World world;
+    GameObject* go = world.CreateGameObject("t");
+    int completed = 0;
+    TweenId second;
+    TweenId restarted;
+    world.tweens().Float([](float) {}, 0, 1, {.duration = 1, .target = go->Id(), .onComplete = [&] {
+        ++completed;
+        world.tweens().Kill(second);  // a later one in the chain
+        restarted = world.tweens().Float([](float) {}, 0, 1, {.duration = 1, .target = go->Id()});
+    }});
+    second = world.tweens().Float([](float) {}, 0, 1, {.duration = 1, .target = go->Id(), .onComplete = [&] { ++completed; }});
+    world.tweens().Float([](float) {}, 0, 1, {.duration = 1, .target = go->Id(), .onComplete = [&] { ++completed; }});
+    // Oldest first: the first kills the second, which is then neither counted nor completed.
+    EXPECT_EQ(world.tweens().CompleteByTarget(go->Id()), 2);
+    EXPECT_EQ(completed, 2);
+    EXPECT_TRUE(world.tweens().IsPlaying(restarted));  // started behind the walk, survives it
+    EXPECT_EQ(world.tweens().KillByTarget(go->Id()), 1);
+    world.Step(0.1f);
+    EXPECT_EQ(world.tweens().Count(), 0u);
+}
+
+}  // namespace
+}  // namespace horde::engine
