@@ -229,6 +229,60 @@ void RegisterCommonHelper(lua::LuaEnv& env) {
         .StaticMethod("ShowFlyItems", [](GameObject* temp, engine::Transform* parent, float sx, float sy, float ex, float ey,
                                          engine::Transform* shake, int count, std::function<void()> cb) {
             C::ShowFlyItems(temp, parent, {sx, sy, 0}, {ex, ey, 0}, shake, count, std::move(cb));
+        })
+        .StaticMethod("ShowFlyItem", [](GameObject* item, engine::Transform* parent, float sx, float sy, float ex, float ey,
+                                        int ease, std::function<void()> cb) {
+            C::ShowFlyItems(item, parent, {sx, sy, 0}, {ex, ey, 0}, ease, std::move(cb));
+        })
+        .StaticMethod("DoMoveVector", [id](int loops, int loopType, std::vector<float> from, std::vector<float> to, float time,
+                                           float delay, int ease, std::function<void(float, float, float)> progress,
+                                           std::function<void()> complete) {
+            auto v3 = [](const std::vector<float>& v) {
+                return engine::Vector3{v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0};
+            };
+            return id(C::DoMoveVector(loops, loopType, v3(from), v3(to), time, delay, ease,
+                                      progress ? std::function<void(engine::Vector3)>(
+                                                     [progress](engine::Vector3 p) { progress(p.x, p.y, p.z); })
+                                               : nullptr,
+                                      std::move(complete)));
+        })
+        .StaticMethod("DOtweenAnchorPosLoop", [rect](GameObject* go, float x, float y, float time, int loops, std::function<void()> cb) {
+            C::DOtweenAnchorPosLoop(rect(go), {x, y}, time, loops, std::move(cb));
+        })
+        .StaticMethod("DoRotate", [](engine::Transform* t, float x, float y, float z, float d, std::function<void()> cb) {
+            C::DoRotate(t, {x, y, z}, d, std::move(cb));
+        })
+        .StaticMethod("DoLocalRotate", [](engine::Transform* t, float x, float y, float z, float d, std::function<void()> cb) {
+            C::DoLocalRotate(t, {x, y, z}, d, std::move(cb));
+        })
+        .StaticMethod("DoLocalRotateLoop", [](engine::Transform* t, int loops, float x, float y, float z, float d,
+                                              std::function<void()> cb) { C::DoLocalRotateLoop(t, loops, {x, y, z}, d, std::move(cb)); })
+        .StaticMethod("DoSizeDelta", [rect, id](GameObject* go, float w, float h, float time, std::function<void()> cb, int ease) {
+            return id(C::DoSizeDelta(rect(go), {w, h}, time, std::move(cb), ease));
+        })
+        .StaticMethod("DoTransLoacalPos", [](engine::Transform* t, float x, float y, float z, float time, std::function<void()> cb) {
+            C::DoTransLoacalPos(t, {x, y, z}, time, std::move(cb));
+        })
+        .StaticMethod("DoTransPos", [](engine::Transform* t, float x, float y, float z, float time, std::function<void()> cb,
+                                       int ease) { C::DoTransPos(t, {x, y, z}, time, std::move(cb), ease); })
+        .StaticMethod("DoYoyoFade", [id](GameObject* go, float alpha, float d) { return id(C::DoYoyoFade(Of<engine::Text>(go), alpha, d)); })
+        .StaticMethod("DOColor", [](GameObject* go, float r, float g, float b, float a, float d) {
+            C::DOColor(Of<engine::Image>(go), {r, g, b, a}, d);
+        })
+        .StaticMethod("GetUICenterWorld", [rect](GameObject* go) {
+            engine::Vector3 c = C::GetUICenterWorld(rect(go));
+            return std::vector<float>{c.x, c.y, c.z};
+        })
+        .StaticMethod("RectangleContainsScreenPoint", [rect](GameObject* go, float x, float y) {
+            return C::RectangleContainsScreenPoint(rect(go), {x, y});
+        })
+        .StaticMethod("ScreenPointToUILocalPoint", [rect](GameObject* go, float x, float y, engine::UICamera* cam) {
+            engine::Vector3 p = C::ScreenPointToUILocalPoint(rect(go), {x, y}, cam);
+            return std::vector<float>{p.x, p.y, p.z};
+        })
+        .StaticMethod("UIPointToScreenPoint", [](engine::UICamera* cam, float x, float y, float z) {
+            engine::Vector3 p = C::UIPointToScreenPoint(cam, {x, y, z});
+            return std::vector<float>{p.x, p.y, p.z};
         });
 }
 

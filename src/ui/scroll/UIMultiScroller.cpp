@@ -181,9 +181,14 @@ bool UIMultiScroller::IsShown(int index) const {
 
 void UIMultiScroller::MarkWindow(int64_t lo, int64_t hi) {
     ++markGeneration_;
-    shown_.assign(static_cast<size_t>(std::max<int64_t>(hi - lo, 0)), 0);
+    size_t n = static_cast<size_t>(std::max<int64_t>(hi - lo, 0));
+    shown_.assign(n, 0);
+    windowItems_.assign(n, ItemRef());
     for (const auto& h : _itemList)
-        if (UIMultiScrollIndex* it = h.Get(); it && it->Index() >= lo && it->Index() < hi) shown_[static_cast<size_t>(it->Index() - lo)] = 1;
+        if (UIMultiScrollIndex* it = h.Get(); it && it->Index() >= lo && it->Index() < hi) {
+            shown_[static_cast<size_t>(it->Index() - lo)] = 1;
+            windowItems_[static_cast<size_t>(it->Index() - lo)] = it;
+        }
 }
 
 bool UIMultiScroller::IsQueued(int index) const {
@@ -295,9 +300,13 @@ void UIMultiScroller::ForceUpdateItems() {
     int per = std::max(1, maxPerLine);
     int64_t lo = static_cast<int64_t>(l) * per, hi = (static_cast<int64_t>(l) + viewCount) * per;
     Handle<UIMultiScroller> self(this);
+    MarkWindow(lo, hi);
+    uint64_t marks = markGeneration_;
     for (int64_t d64 = lo; d64 < hi && d64 < _dataCount; ++d64) {
         int d = static_cast<int>(d64);
-        if (UIMultiScrollIndex* it = GetScrollIndex(d)) {
+        UIMultiScrollIndex* it = marks == markGeneration_ ? windowItems_[static_cast<size_t>(d64 - lo)].Get() : GetScrollIndex(d);
+        if (it && it->Index() != d) it = GetScrollIndex(d);  // a callback moved it
+        if (it) {
             if (d == _checked_index) it->Checked();
             else it->Unchecked();
             if (OnItemCreate) OnItemCreate(d, it->gameObject());

@@ -173,6 +173,7 @@ private:
     void MarkWindow(int64_t lo, int64_t hi);
     bool MarkedShown(int64_t d, int64_t lo) const { return shown_[static_cast<size_t>(d - lo)] != 0; }
     std::vector<uint8_t> shown_;
+    std::vector<ItemRef> windowItems_;  // the item showing each marked index
     uint64_t markGeneration_ = 0;
     bool IsQueued(int index) const;
     void DropFromLists(const GameObject* obj);
