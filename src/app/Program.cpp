@@ -2,11 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/PointerScript.h"
 #include "foundation/Log.h"
 
 namespace horde::app {
@@ -19,7 +24,23 @@ int Run(const Options& options) {
         return 2;
     }
 
+    std::vector<engine::PointerScriptEvent> input;
+    if (!options.inputFile.empty()) {
+        std::ifstream in(options.inputFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::PointerScriptParse parsed = engine::ParsePointerScript(text.str());
+        if (!in || !parsed.error.empty()) {
+            std::fprintf(stderr, "horde: cannot use the input file '%s': %s\n", options.inputFile.c_str(),
+                         in ? parsed.error.c_str() : "cannot read it");
+            return 2;
+        }
+        input = std::move(parsed.events);
+    }
+
     engine::World world({.seed = options.seed});
+    engine::EventSystem events(world);
+    engine::PointerScriptPlayer player(std::move(input));
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
@@ -29,6 +50,8 @@ int Run(const Options& options) {
 
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
+        // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
+        player.AdvanceTo(world.time().unscaledTime, events);
         world.Step(options.dt);
         if (world.quitRequested()) break;
     }

@@ -31,6 +31,7 @@
 #include "platform/SdkHost.h"
 #include "platform/lua/PlatformBindings.h"
 #include "platform/pay/lua/PayBindings.h"
+#include "ui/UiBindings.h"
 #include "platform/login/GoogleLoginManager.h"
 #include "script/LuaManager.h"
 #include "script/LuaModule.h"
@@ -131,6 +132,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);
+        ui::RegisterUiBindings(env);
     });
 
     Hooks().registerModules = [update](GameModuleManager& m) {
