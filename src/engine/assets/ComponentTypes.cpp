@@ -1,13 +1,19 @@
 #include "engine/assets/ComponentTypes.h"
 
+#include "engine/assets/EngineComponentTypes.h"
+
 #include <exception>
 #include <map>
 
 namespace horde::engine {
 
 namespace {
-std::map<std::string, ComponentTypes::Factory, std::less<>>& Registry() {
-    static std::map<std::string, ComponentTypes::Factory, std::less<>> registry;
+ComponentTypeMap& Registry() {
+    static ComponentTypeMap registry = [] {
+        ComponentTypeMap r;
+        AddEngineComponentTypes(r);
+        return r;
+    }();
     return registry;
 }
 }  // namespace

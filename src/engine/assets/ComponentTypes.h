@@ -9,7 +9,8 @@
 //
 // Templates are built once and copied by World::Instantiate, so a template's components must be
 // copyable: derive them from Cloneable<T>. A factory whose component cannot be copied makes the
-// template fail to load (the copies would silently lack it otherwise). Main thread only.
+// template fail to load (the copies would silently lack it otherwise). The engine's own types
+// (camera, colliders) are there from the start: see EngineComponentTypes.h. Main thread only.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 namespace horde::engine {
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
+Component::Component(const Component& other) : Object(other), hooks_(other.hooks_), enabled_(other.enabled_) {}
 
 Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
 World* Component::world() const { return owner_ ? owner_->world() : nullptr; }

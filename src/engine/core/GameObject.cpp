@@ -17,15 +17,25 @@ GameObject::GameObject(World* world, std::string_view name) : world_(world) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;
+    t->hooks_ = 0;
     t->SetName(name);
     components_.push_back(std::move(t));
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (destroying_) return false;
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return !sceneName_.empty();
+void GameObject::RefreshHierarchyActive() {
+    // No callbacks run here, so one reused stack serves every call.
+    std::vector<GameObject*>& stack = world_->activeWalk_;
+    const size_t base = stack.size();
+    stack.push_back(this);
+    while (stack.size() > base) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        const Transform* p = g->transform_->parent();
+        bool now = g->activeSelf_ && (!p || p->gameObject()->hierarchyActive_);
+        if (now == g->hierarchyActive_ && g != this) continue;  // nothing below changes either
+        g->hierarchyActive_ = now;
+        for (Transform* child : g->transform_->children()) stack.push_back(child->gameObject());
+    }
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
@@ -40,6 +50,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    RefreshHierarchyActive();
     PropagateActive(was);
 }
 

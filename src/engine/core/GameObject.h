@@ -23,7 +23,9 @@ public:
     World* world() const { return world_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Active itself and under active parents, in a scene, and not being destroyed. Kept up to
+    // date by SetActive and SetParent, so reading it costs nothing.
+    bool activeInHierarchy() const { return hierarchyActive_ && !destroying_ && !sceneName_.empty(); }
     void SetActive(bool active);
 
     int layer() const { return layer_; }
@@ -38,6 +40,7 @@ public:
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->hooks_ = HookMaskOf<T>();
         Attach(std::move(c));
         return raw;
     }
@@ -79,6 +82,8 @@ private:
     GameObject(World* world, std::string_view name);
     void Attach(std::unique_ptr<Component> c);
     void PropagateActive(bool wasActive);
+    // Recomputes hierarchyActive_ here and below, where it changed; runs no callbacks.
+    void RefreshHierarchyActive();
 
     World* world_;
     Transform* transform_ = nullptr;
@@ -87,7 +92,9 @@ private:
     std::string sceneName_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool hierarchyActive_ = true;  // activeSelf_ here and on every parent
     bool destroying_ = false;
+    bool tearingDown_ = false;     // inside a subtree the world is destroying right now
     bool destroyQueued_ = false;
     size_t ownerSlot_ = 0;  // index in the world's owner list
 };

@@ -14,12 +14,6 @@ Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
     return axis(yDeg, 0, 1, 0) * axis(xDeg, 1, 0, 0) * axis(zDeg, 0, 0, 1);
 }
 
-Vector3 Quaternion::operator*(Vector3 v) const {
-    Vector3 u{x, y, z};
-    Vector3 t = Cross(u, v) * 2.0f;
-    return v + t * w + Cross(u, t);
-}
-
 Vector3 Quaternion::EulerAngles() const {
     // Inverse of Euler() for the z-x-y order.
     float sinX = 2.0f * (w * x - y * z);

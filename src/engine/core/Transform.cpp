@@ -7,35 +7,45 @@
 
 namespace horde::engine {
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::MarkSubtreeStale() {
+    stale_ = true;
+    for (Transform* c : children_)
+        if (!c->stale_) c->MarkSubtreeStale();
 }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale().Scale(localScale_) : localScale_;
+void Transform::RefreshFromParent() const {
+    if (parent_) {
+        parent_->Refresh();
+        worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * localPosition_.Scale(parent_->worldScale_);
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_.Scale(localScale_);
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    stale_ = false;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    return position() + rotation() * local.Scale(lossyScale());
+    Refresh();
+    return worldPosition_ + worldRotation_ * local.Scale(worldScale_);
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    Vector3 d = rotation().Inverse() * (world - position());
-    Vector3 s = lossyScale();
+    Refresh();
+    Vector3 d = worldRotation_.Inverse() * (world - worldPosition_);
+    Vector3 s = worldScale_;
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
 }
 
 void Transform::SetPosition(Vector3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(Quaternion world) {
-    localRotation_ = parent_ ? parent_->rotation().Inverse() * world : world;
+    SetLocalRotation(parent_ ? parent_->rotation().Inverse() * world : world);
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 up) {
@@ -102,6 +112,7 @@ void Transform::Detach() {
         if (!siblings.empty() && siblings.back() == this) siblings.pop_back();
         else std::erase(siblings, this);
         parent_ = nullptr;
+        MarkStale();
     } else if (w) {
         std::erase(w->roots_, gameObject());
     }
@@ -112,19 +123,24 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
     GameObject* go = gameObject();
     bool wasActive = go->activeInHierarchy();
-    Vector3 wp = position();
-    Quaternion wr = rotation();
-    Vector3 ws = lossyScale();
+    Vector3 wp, ws;
+    Quaternion wr;
+    if (worldPositionStays) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     Detach();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
     else if (World* w = go->world(); w && !go->sceneName().empty()) w->roots_.push_back(go);
+    MarkStale();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         Vector3 ps = parent ? parent->lossyScale() : Vector3::One();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     if (parent && go->sceneName() != parent->gameObject()->sceneName()) {
         // A child lives in its parent's scene.
@@ -138,6 +154,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             for (Transform* c : g->transform()->children_) stack.push_back(c->gameObject()->Id());
         }
     }
+    go->RefreshHierarchyActive();
     go->PropagateActive(wasActive);
 }
 

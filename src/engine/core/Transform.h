@@ -1,6 +1,8 @@
 #pragma once
 // Placement of a scene object and its place in the hierarchy. Every GameObject has exactly one,
-// created with it. Positions are kept local; world values are derived through the parents.
+// created with it. Positions are kept local; world values are derived through the parents and
+// cached: a change marks the transform and everything below it stale, and a read refreshes only
+// the stale part of the chain above it, so reads cost O(1) amortised whatever the depth.
 #include <string_view>
 #include <vector>
 
@@ -15,14 +17,32 @@ public:
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q; }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        MarkStale();
+    }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q;
+        MarkStale();
+    }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        MarkStale();
+    }
 
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 lossyScale() const;
+    Vector3 position() const {
+        Refresh();
+        return worldPosition_;
+    }
+    Quaternion rotation() const {
+        Refresh();
+        return worldRotation_;
+    }
+    Vector3 lossyScale() const {
+        Refresh();
+        return worldScale_;
+    }
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetPosition(Vector3 world);
     void SetRotation(Quaternion world);
@@ -52,10 +72,25 @@ private:
     friend class GameObject;
     friend class World;
     void Detach();
+    // A stale transform has stale children: marking stops where it finds one already stale.
+    void MarkStale() {
+        if (!stale_) MarkSubtreeStale();
+    }
+    void MarkSubtreeStale();
+    void Refresh() const {
+        if (stale_) RefreshFromParent();
+    }
+    void RefreshFromParent() const;
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::One();
+    // World values: position = parent's position + parent's rotation * (local position scaled by
+    // the parent's lossy scale); rotation = parent's * local; lossy scale = parent's * local.
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 worldScale_ = Vector3::One();
+    mutable bool stale_ = false;  // a fresh transform's world values are its (identity) locals
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
 };

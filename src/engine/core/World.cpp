@@ -104,18 +104,22 @@ GameObject* World::CreateTemplate(std::string_view name) {
     std::erase(roots_, go);
     go->sceneName_.clear();
     go->activeSelf_ = false;
+    go->RefreshHierarchyActive();
     return go;
 }
 
 GameObject* World::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
     GameObject* copy = CreateGameObject(original.GetName());
     copy->activeSelf_ = false;  // components join inactive; activated once the tree is complete
+    copy->RefreshHierarchyActive();
     copy->layer_ = original.layer_;
     copy->tag_ = original.tag_;
     const Transform* ot = original.transform();
-    copy->transform_->localPosition_ = ot->localPosition_;
-    copy->transform_->localRotation_ = ot->localRotation_;
-    copy->transform_->localScale_ = ot->localScale_;
+    copy->transform_->SetLocalPosition(ot->localPosition_);
+    copy->transform_->SetLocalRotation(ot->localRotation_);
+    copy->transform_->SetLocalScale(ot->localScale_);
+    copy->components_.reserve(original.components_.size());
+    copy->transform_->children_.reserve(ot->children_.size());
     for (size_t i = 1; i < original.components_.size(); ++i) {
         const auto& c = original.components_[i];
         if (c->destroying_) continue;
@@ -123,10 +127,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
     }
     for (Transform* child : ot->children()) {
         if (child->gameObject()->destroying_) continue;
-        GameObject* cc = Instantiate(*child->gameObject(), copy->transform_, false);
-        cc->transform_->localPosition_ = child->localPosition_;
-        cc->transform_->localRotation_ = child->localRotation_;
-        cc->transform_->localScale_ = child->localScale_;
+        Instantiate(*child->gameObject(), copy->transform_, false);  // keeps the child's local placement
     }
     if (parent) copy->transform_->SetParent(parent, worldPositionStays);
     // A template's root is kept inactive outside the scene, so its copies start active; every other
@@ -137,8 +138,41 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
 }
 
 void World::Register(Component* c) {
-    components_.push_back(c->Id());
+    for (int h = 0; h < kHookListCount; ++h) {
+        if (!(c->hooks_ & HookBit(static_cast<Hook>(h)))) continue;
+        std::vector<Component*>& list = hookLists_[static_cast<size_t>(h)].entries;
+        c->hookSlot_[h] = static_cast<uint32_t>(list.size());
+        list.push_back(c);
+    }
     Activate(c);
+}
+
+void World::Unlist(Component* c) {
+    for (int h = 0; h < kHookListCount; ++h) {
+        uint32_t slot = c->hookSlot_[h];
+        if (slot == Component::kUnlisted) continue;
+        HookList& list = hookLists_[static_cast<size_t>(h)];
+        assert(slot < list.entries.size() && list.entries[slot] == c);
+        list.entries[slot] = nullptr;
+        ++list.dead;
+        c->hookSlot_[h] = Component::kUnlisted;
+    }
+}
+
+void World::CompactHookLists() {
+    if (passDepth_ > 0) return;  // a pass walks these lists by index
+    for (size_t h = 0; h < hookLists_.size(); ++h) {
+        HookList& list = hookLists_[h];
+        if (list.dead == 0 || (list.dead < 64 && list.dead * 4 < list.entries.size())) continue;
+        size_t out = 0;
+        for (Component* c : list.entries) {
+            if (!c) continue;
+            c->hookSlot_[h] = static_cast<uint32_t>(out);
+            list.entries[out++] = c;
+        }
+        list.entries.resize(out);
+        list.dead = 0;
+    }
 }
 
 void World::Activate(Component* c) {
@@ -153,7 +187,14 @@ void World::Activate(Component* c) {
     if (c->enabled_ && !c->enableSent_ && go->activeInHierarchy()) {
         c->enableSent_ = true;
         Guarded(c, [](Component* x) { x->OnEnable(); });
-        if (!c->started_) pendingStart_.push_back(c->Id());
+        // Only a Start or a frame hook waits for the Start pass; a transform or a plain data
+        // component has neither.
+        constexpr HookMask kNeedsStart = HookBit(Hook::Start) | HookBit(Hook::FixedUpdate) |
+                                         HookBit(Hook::Update) | HookBit(Hook::LateUpdate);
+        if (!c->started_) {
+            if (c->hooks_ & kNeedsStart) pendingStart_.push_back(c->Id());
+            else c->started_ = true;
+        }
     }
 }
 
@@ -199,21 +240,26 @@ void World::DestroyComponentNow(Component* c) {
     if (c->awoken_) Guarded(c, [](Component* x) { x->OnDestroy(); });
     GameObject* go = c->owner_;
     c->Retire();
+    Unlist(c);
     // Inside its object's teardown (a sibling's callback destroying it) the component stays in the
     // list the teardown walks; the object frees it with the rest.
     if (go->destroying_) return;
-    ++deadComponents_;
     auto it = std::find_if(go->components_.begin(), go->components_.end(),
                            [c](const auto& p) { return p.get() == c; });
     if (it != go->components_.end()) go->components_.erase(it);
 }
 
 void World::DestroyObjectNow(GameObject* go) {
-    if (go->destroying_) return;
+    // An object of a tree being torn down goes with that tree: destroying it again from one of the
+    // tree's callbacks would free it under the teardown's feet.
+    if (go->destroying_ || go->tearingDown_) return;
     // Disable and destroy the subtree's components first, while every object still stands.
-    std::vector<GameObject*> subtree{go};
+    ScratchTree scratch(*this);
+    std::vector<GameObject*>& subtree = scratch.get();
+    subtree.push_back(go);
     for (size_t i = 0; i < subtree.size(); ++i)
         for (Transform* child : subtree[i]->transform_->children()) subtree.push_back(child->gameObject());
+    for (GameObject* g : subtree) g->tearingDown_ = true;
     // Index walks: a callback may add a component to, or destroy one of, the object being walked.
     for (GameObject* g : subtree) {
         for (size_t i = 0; i < g->components_.size(); ++i) Deactivate(g->components_[i].get());
@@ -230,9 +276,11 @@ void World::DestroyObjectNow(GameObject* go) {
         }
     }
     for (GameObject* g : subtree) {
-        for (auto& c : g->components_) c->Retire();
+        for (auto& c : g->components_) {
+            c->Retire();
+            Unlist(c.get());
+        }
         g->Retire();
-        deadComponents_ += g->components_.size();
     }
     // Objects a callback placed under the dying tree go with it.
     for (GameObject* g : subtree) {
@@ -309,15 +357,18 @@ GameObject* World::Find(std::string_view nameOrPath) const {
 
 
 template <typename F>
-void World::ForEachLive(F&& f, bool startedOnly) {
-    // Index walk over ids: components added during the pass are not called until the next pass,
-    // and a component destroyed during it resolves to null and is skipped.
-    size_t count = components_.size();
+void World::ForEachLive(Hook hook, F&& f, bool startedOnly) {
+    // Index walk: components added during the pass are not called until the next pass, and a
+    // component destroyed during it has had its entry nulled and is skipped.
+    std::vector<Component*>& list = hookLists_[static_cast<size_t>(hook)].entries;
+    ++passDepth_;
+    const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        auto* c = static_cast<Component*>(ObjectRegistry::Resolve(components_[i]));
+        Component* c = list[i];
         if (!c || (startedOnly && !c->started_) || !c->awoken_ || !c->isActiveAndEnabled()) continue;
         Guarded(c, f);
     }
+    --passDepth_;
 }
 
 void World::RunStarts() {
@@ -352,32 +403,33 @@ void World::Step(float deltaTime) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        ForEachLive([](Component* c) { c->FixedUpdate(); });
+        ForEachLive(Hook::FixedUpdate, [](Component* c) { c->FixedUpdate(); });
         ResumeRoutines(WaitKind::FixedStep);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
 
     RunStarts();
-    ForEachLive([](Component* c) { c->Update(); });
+    ForEachLive(Hook::Update, [](Component* c) { c->Update(); });
     tweens_.Tick(time_.deltaTime, time_.unscaledDeltaTime);
     ResumeRoutines(WaitKind::NextFrame);
-    ForEachLive([](Component* c) { c->LateUpdate(); });
+    ForEachLive(Hook::LateUpdate, [](Component* c) { c->LateUpdate(); });
     EndOfFrame();
 }
 
 void World::EndOfFrame() {
     ResumeRoutines(WaitKind::EndOfFrame);
     // Destroys queued now may queue more (OnDestroy of one destroying another): loop until quiet.
+    // The two buffers trade places, so a frame's destroys allocate nothing once warm.
     while (!destroyQueue_.empty()) {
-        std::vector<ObjectId> batch;
-        batch.swap(destroyQueue_);
-        for (ObjectId id : batch) {
-            Object* o = ObjectRegistry::Resolve(id);
+        destroyBatch_.swap(destroyQueue_);
+        for (size_t i = 0; i < destroyBatch_.size(); ++i) {
+            Object* o = ObjectRegistry::Resolve(destroyBatch_[i]);
             if (!o) continue;
             if (auto* go = dynamic_cast<GameObject*>(o)) DestroyObjectNow(go);
             else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
         }
+        destroyBatch_.clear();
     }
     if (scenePending_) {
         scenePending_ = false;
@@ -389,10 +441,7 @@ void World::EndOfFrame() {
             if (auto* go = static_cast<GameObject*>(ObjectRegistry::Resolve(id))) DestroyObjectNow(go);
         sceneName_ = pendingScene_;
     }
-    if (deadComponents_ > 64 && deadComponents_ * 2 > components_.size()) {
-        std::erase_if(components_, [](ObjectId id) { return !IsAlive(id); });
-        deadComponents_ = 0;
-    }
+    CompactHookLists();
     CompactRoutines();
 }
 
@@ -515,13 +564,13 @@ void World::CompactRoutines() {
 // --- application -----------------------------------------------------------------------------
 
 void World::SendFocus(bool focus) {
-    ForEachLive([focus](Component* c) { c->OnApplicationFocus(focus); }, false);
+    ForEachLive(Hook::ApplicationFocus, [focus](Component* c) { c->OnApplicationFocus(focus); }, false);
 }
 void World::SendPause(bool paused) {
-    ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); }, false);
+    ForEachLive(Hook::ApplicationPause, [paused](Component* c) { c->OnApplicationPause(paused); }, false);
 }
 void World::SendQuit() {
-    ForEachLive([](Component* c) { c->OnApplicationQuit(); }, false);
+    ForEachLive(Hook::ApplicationQuit, [](Component* c) { c->OnApplicationQuit(); }, false);
 }
 
 void World::SendLowMemory() {

@@ -12,6 +12,7 @@
 //   7. end of frame: routines waiting for it, then deferred destroys and a pending scene load
 // Nothing here reads the wall clock unless a SteadyClock is installed, so a run with a fixed delta
 // and a seed is deterministic.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,16 +122,26 @@ private:
     friend class Component;
     friend class Transform;
     friend class ScratchObjects;
+    friend class ScratchTree;
     struct RoutineSlot;
 
+    // One per hook: the components whose type declares it, in registration order. A destroyed
+    // component's entry is nulled at once (a pass never reaches it) and dropped at a safe point.
+    struct HookList {
+        std::vector<Component*> entries;
+        size_t dead = 0;
+    };
+
     void Register(Component* c);
+    void Unlist(Component* c);
+    void CompactHookLists();
     void Activate(Component* c);            // Awake / OnEnable as the object's state allows
     void Deactivate(Component* c);          // OnDisable when due
     void DestroyComponentNow(Component* c);
     void DestroyObjectNow(GameObject* go);
     void RunStarts();
     template <typename F>
-    void ForEachLive(F&& f, bool startedOnly = true);
+    void ForEachLive(Hook hook, F&& f, bool startedOnly = true);
     void StopRoutinesOfObject(const GameObject* go);
     void ResumeRoutines(WaitKind kind);
     void Resume(size_t slotIndex);
@@ -148,10 +159,11 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> roots_;
-    std::vector<ObjectId> components_;     // update order: registration order
+    std::array<HookList, kHookListCount> hookLists_;
+    int passDepth_ = 0;                     // hook passes running now (lists stay in place)
     std::vector<ObjectId> pendingStart_;
     std::vector<ObjectId> destroyQueue_;
-    size_t deadComponents_ = 0;
+    std::vector<ObjectId> destroyBatch_;    // the queue's spare buffer, swapped at the end of frame
 
     std::vector<RoutineSlot> routines_;
     uint64_t nextRoutineId_ = 1;
@@ -172,6 +184,10 @@ private:
     // They hold ids: a callback met on the way may destroy an object still waiting on the stack.
     std::vector<std::unique_ptr<std::vector<ObjectId>>> scratch_;
     size_t scratchDepth_ = 0;
+    // The same for the subtrees being destroyed (a teardown callback may destroy another tree).
+    std::vector<std::unique_ptr<std::vector<GameObject*>>> treeScratch_;
+    size_t treeScratchDepth_ = 0;
+    std::vector<GameObject*> activeWalk_;  // GameObject::RefreshHierarchyActive, never nested
 };
 
 // A scratch stack of the world for the span of one traversal.
@@ -193,6 +209,28 @@ public:
 private:
     World& world_;
     std::vector<ObjectId>* list_;
+};
+
+// A scratch list of objects for the span of one subtree teardown.
+class ScratchTree {
+public:
+    explicit ScratchTree(World& w) : world_(w) {
+        if (w.treeScratchDepth_ == w.treeScratch_.size())
+            w.treeScratch_.push_back(std::make_unique<std::vector<GameObject*>>());
+        list_ = w.treeScratch_[w.treeScratchDepth_++].get();
+        list_->clear();
+    }
+    ~ScratchTree() {
+        list_->clear();
+        --world_.treeScratchDepth_;
+    }
+    ScratchTree(const ScratchTree&) = delete;
+    ScratchTree& operator=(const ScratchTree&) = delete;
+    std::vector<GameObject*>& get() { return *list_; }
+
+private:
+    World& world_;
+    std::vector<GameObject*>* list_;
 };
 
 }  // namespace horde::engine

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's named input axes ("Horizontal", "Vertical"), each in [-1, 1]. The program and tests
-// set them; readers see the value set last. An unknown axis reads 0; values are clamped and a
-// non-finite value reads as 0.
+// set them; readers see the value set last. An unknown axis reads 0 (setting one changes nothing);
+// values are clamped and a non-finite value reads as 0.
 #include <string_view>
 
 namespace horde::engine {

@@ -92,20 +92,26 @@ TEST(World, HandlesReadNullAfterDestroyAndIdsAreNeverReused) {
 }
 
 TEST(World, DestroyDuringUpdateSkipsTheDestroyedLaterInThePass) {
-    std::vector<std::string> log;  // outlives the world, whose teardown still logs
-    World world;
     struct Killer : Component {
         GameObject* victim = nullptr;
         void Update() override { world()->DestroyImmediate(victim); }
     };
-    GameObject* a = world.CreateGameObject("a");
-    GameObject* b = world.CreateGameObject("b");
-    b->AddComponent<Recorder>(&log);
-    a->AddComponent<Killer>()->victim = b;
-    world.Step(0.016f);  // Start pass first: both start, then a kills b before b's Update
-    EXPECT_EQ(std::count(log.begin(), log.end(), "b.Update"), 1);  // b registered before a's Killer
-    log.clear();
-    EXPECT_EQ(world.Find("b"), nullptr);
+    // The victim ahead of its killer has had its Update when it dies; one behind it never has one.
+    for (bool victimFirst : {true, false}) {
+        std::vector<std::string> log;  // outlives the world, whose teardown still logs
+        World world;
+        GameObject* a = world.CreateGameObject("a");
+        GameObject* b = world.CreateGameObject("b");
+        if (victimFirst) b->AddComponent<Recorder>(&log);
+        a->AddComponent<Killer>()->victim = b;
+        if (!victimFirst) b->AddComponent<Recorder>(&log);
+        log.clear();
+        world.Step(0.016f);  // no fixed step; the Start pass first, then a kills b in Update
+        std::vector<std::string> expected{"b.Start", "b.OnDisable", "b.OnDestroy"};
+        if (victimFirst) expected.insert(expected.begin() + 1, "b.Update");
+        EXPECT_EQ(log, expected) << victimFirst;
+        EXPECT_EQ(world.Find("b"), nullptr);
+    }
 }
 
 TEST(World, FindByNamePathAndType) {
@@ -315,4 +321,26 @@ TEST(World, TeardownKeepsTheHierarchyWhole) {
     EXPECT_EQ(pool->transform()->childCount(), 0);  // the moved child went with its old tree
     EXPECT_EQ(world.ObjectCount(), 1u);             // "late" went too
     EXPECT_EQ(world.roots().size(), 1u);
+}
+
+TEST(World, TeardownCallbacksMayDestroyAnotherObjectOfTheDyingTree) {
+    // A parent's OnDisable or OnDestroy destroying its own child at once: the child goes with the
+    // tree, torn down once, and the walk never touches it after it is freed.
+    for (bool onDisable : {false, true}) {
+        std::vector<std::string> log;
+        World world;
+        GameObject* parent = world.CreateGameObject("p");
+        GameObject* child = world.CreateGameObject("c", parent->transform());
+        world.CreateGameObject("g", child->transform())->AddComponent<Recorder>(&log);
+        child->AddComponent<Recorder>(&log);
+        auto* m = parent->AddComponent<Meddler>(&log);
+        m->victim = child;
+        m->onDisable = onDisable;
+        log.clear();
+        world.DestroyImmediate(parent);
+        EXPECT_EQ(log, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "g.OnDisable", "p.OnDestroy",
+                                                 "c.OnDestroy", "g.OnDestroy"}))
+            << onDisable;
+        EXPECT_EQ(world.ObjectCount(), 0u);
+    }
 }
