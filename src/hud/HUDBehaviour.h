@@ -47,6 +47,7 @@ public:
     HpContext* HPContext() { return m_hpContext.get(); }
     JumpWorldContext* JPContext() { return m_jpContext.get(); }
     const TitleMap<HUDTitle>* GetHpTitles() const;
+    const AtlasContext* atlasContext() const { return m_atlasContext.get(); }
 
     // The entity id, or nothing when the id already has a bar or the display is not running.
     std::optional<int32_t> CreateHpTitle(HUDHpType hpType, int32_t entityId, float offsetY, engine::Transform* target);
