@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/render/FrameSnapshots.h"
 #include "foundation/Log.h"
+#include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
 
@@ -27,9 +30,19 @@ int Run(const Options& options) {
     }
     wiring.BuildFirstScene();
 
+    // Made only when asked for: without it nothing is drawn.
+    std::unique_ptr<engine::FrameSnapshots> snapshots;
+    if (!options.snapshotDir.empty()) {
+        snapshots = std::make_unique<engine::FrameSnapshots>(
+            world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
+        snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
+        snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
+    }
+
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         world.Step(options.dt);
+        if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
     }
     world.SendQuit();
