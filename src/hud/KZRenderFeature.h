@@ -20,13 +20,13 @@ template <typename T>
 class KZRenderFeature : public engine::ScriptableRendererFeature {
 public:
     ~KZRenderFeature() override {
-        if (m_Instance == static_cast<T*>(this)) m_Instance = nullptr;
+        if (m_Instance == this) m_Instance = nullptr;
     }
-    static T* Instance() { return m_Instance; }
+    static T* Instance() { return static_cast<T*>(m_Instance); }
 
     RenderFeatureCameraSettings CameraSettings;
 
-    void Create() override { m_Instance = static_cast<T*>(this); }
+    void Create() override { m_Instance = this; }
     void AddRenderPasses(engine::ScriptableRenderer&, const engine::RenderingData& renderingData) override {
         (void)CheckTargetCamera(renderingData);
     }
@@ -44,7 +44,8 @@ public:
     }
 
 private:
-    static inline T* m_Instance = nullptr;
+    // Kept as the base: the destructor compares it with this after T's part is gone.
+    static inline KZRenderFeature* m_Instance = nullptr;
 };
 
 }  // namespace horde::hud::RenderFeature
