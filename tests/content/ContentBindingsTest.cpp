@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -23,8 +24,12 @@ using namespace horde::test;
 
 namespace {
 
-const std::filesystem::path kDemoScript = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                          "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
+// The runner names the source folder; __FILE__ may be relative to the build folder.
+std::filesystem::path SourceRoot() {
+    if (const char* dir = std::getenv("HORDE_SOURCE_DIR")) return dir;
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+const std::filesystem::path kDemoScript = SourceRoot() / "demo/Assets/GameAsset/Lua/Demo/ContentDemo.lua.txt";
 
 class ContentBindingsTest : public testing::Test, protected UResourceManagerRig {
 protected:

@@ -3,6 +3,7 @@
 // over a shipped folder, the update module, and a script preloader that behaves like the script
 // environment (preloads every "kz-lua" text, reloads them when the content changes).
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,7 +24,13 @@ namespace horde::test {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kFixture = fs::path(__FILE__).parent_path() / "fixture";
+// From the source folder the test runner names: __FILE__ may be relative to the build folder
+// (compiler caches rewrite it), and the tests run from the source folder.
+inline fs::path SourceDir() {
+    if (const char* dir = std::getenv("HORDE_SOURCE_DIR")) return dir;
+    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+}
+inline const fs::path kFixture = SourceDir() / "tests" / "content" / "fixture";
 inline const char* kMainAddress = "Assets/GameAsset/Lua/Main.lua.txt";
 
 inline const content::ContentKeyPair& TestKeys() {

@@ -41,8 +41,10 @@ public:
     CrowdSimulator(const CrowdSimulator&) = delete;
     CrowdSimulator& operator=(const CrowdSimulator&) = delete;
 
-    void SetTimeStep(float seconds);
+    void SetTimeStep(float seconds);  // a step that is not positive and finite is refused
     float GetTimeStep() const;
+    // Defaults with a negative or non-finite field, a horizon that is not positive or more than
+    // 1024 neighbours are refused: the previous defaults stay.
     void SetAgentDefaults(const AgentDefaults& defaults);
     const AgentDefaults& GetAgentDefaults() const;
 
