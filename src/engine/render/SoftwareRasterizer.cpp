@@ -32,15 +32,27 @@ void BlendOver(Color32& dst, Color32 src) {
     dst.a = static_cast<uint8_t>(a + Mul8(dst.a, inv));
 }
 
-float Edge(const RasterVertex& a, const RasterVertex& b, float px, float py) {
-    return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+// Vertices snap to 1/256 pixel and the edge functions are evaluated in integers: a pixel's side of
+// an edge is then exact, so two triangles sharing an edge split its pixels without gap or overlap.
+constexpr int64_t kSubpixel = 256;
+constexpr float kMaxCoordinate = 65536;  // pixels; keeps every product well inside 64 bits
+
+struct Fixed {
+    int64_t x, y;
+};
+
+Fixed Snap(const RasterVertex& v) {
+    return {static_cast<int64_t>(std::lround(std::clamp(v.x, -kMaxCoordinate, kMaxCoordinate) * kSubpixel)),
+            static_cast<int64_t>(std::lround(std::clamp(v.y, -kMaxCoordinate, kMaxCoordinate) * kSubpixel))};
 }
+
+int64_t Edge(Fixed a, Fixed b, int64_t px, int64_t py) { return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x); }
 
 // With the winding made positive (clockwise on a y-down image), the top edge runs left to right
 // and left edges run upward; pixels exactly on those edges belong to the triangle.
-bool IsTopLeft(const RasterVertex& a, const RasterVertex& b) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
+bool IsTopLeft(Fixed a, Fixed b) {
+    const int64_t dx = b.x - a.x;
+    const int64_t dy = b.y - a.y;
     return dy < 0 || (dy == 0 && dx > 0);
 }
 
@@ -114,41 +126,58 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
     if (!Finite(a) || !Finite(b0) || !Finite(c0)) return;
     const RasterVertex* pb = &b0;
     const RasterVertex* pc = &c0;
-    float area = Edge(a, *pb, pc->x, pc->y);
+    const Fixed fa = Snap(a);
+    Fixed fb = Snap(b0);
+    Fixed fc = Snap(c0);
+    int64_t area = Edge(fa, fb, fc.x, fc.y);
     if (area == 0) return;
     if (area < 0) {
         std::swap(pb, pc);
+        std::swap(fb, fc);
         area = -area;
     }
     const RasterVertex& b = *pb;
     const RasterVertex& c = *pc;
     ++triangles_;
 
-    const float minX = std::floor(std::min({a.x, b.x, c.x}));
-    const float maxX = std::ceil(std::max({a.x, b.x, c.x}));
-    const float minY = std::floor(std::min({a.y, b.y, c.y}));
-    const float maxY = std::ceil(std::max({a.y, b.y, c.y}));
-    const int32_t x0 = static_cast<int32_t>(std::clamp(minX, 0.0f, static_cast<float>(image_.width)));
-    const int32_t x1 = static_cast<int32_t>(std::clamp(maxX, 0.0f, static_cast<float>(image_.width)));
-    const int32_t y0 = static_cast<int32_t>(std::clamp(minY, 0.0f, static_cast<float>(image_.height)));
-    const int32_t y1 = static_cast<int32_t>(std::clamp(maxY, 0.0f, static_cast<float>(image_.height)));
+    auto pixelFloor = [](int64_t v) { return v >= 0 ? v / kSubpixel : -((-v + kSubpixel - 1) / kSubpixel); };
+    const int64_t x0 = std::clamp<int64_t>(pixelFloor(std::min({fa.x, fb.x, fc.x})), 0, image_.width);
+    const int64_t x1 = std::clamp<int64_t>(pixelFloor(std::max({fa.x, fb.x, fc.x})) + 1, 0, image_.width);
+    const int64_t y0 = std::clamp<int64_t>(pixelFloor(std::min({fa.y, fb.y, fc.y})), 0, image_.height);
+    const int64_t y1 = std::clamp<int64_t>(pixelFloor(std::max({fa.y, fb.y, fc.y})) + 1, 0, image_.height);
+    if (x0 >= x1 || y0 >= y1) return;
 
-    const bool topLeftA = IsTopLeft(b, c);  // edge opposite a
-    const bool topLeftB = IsTopLeft(c, a);
-    const bool topLeftC = IsTopLeft(a, b);
+    // Inside: every edge value above its bias (0 on top-left edges, so values of 0 count there).
+    const int64_t biasA = IsTopLeft(fb, fc) ? 0 : 1;  // edge opposite a
+    const int64_t biasB = IsTopLeft(fc, fa) ? 0 : 1;
+    const int64_t biasC = IsTopLeft(fa, fb) ? 0 : 1;
+    const int64_t stepAx = -(fc.y - fb.y) * kSubpixel, stepAy = (fc.x - fb.x) * kSubpixel;
+    const int64_t stepBx = -(fa.y - fc.y) * kSubpixel, stepBy = (fa.x - fc.x) * kSubpixel;
+    const int64_t stepCx = -(fb.y - fa.y) * kSubpixel, stepCy = (fb.x - fa.x) * kSubpixel;
+    const int64_t startX = x0 * kSubpixel + kSubpixel / 2;
+    const int64_t startY = y0 * kSubpixel + kSubpixel / 2;
+    int64_t rowA = Edge(fb, fc, startX, startY);
+    int64_t rowB = Edge(fc, fa, startX, startY);
+    int64_t rowC = Edge(fa, fb, startX, startY);
+
     const bool sameColor = a.color == b.color && b.color == c.color;
+    const bool textured = texture != nullptr && texture->HasPixels();
+    const double invArea = 1.0 / static_cast<double>(area);
+    const Color32 flat = Modulate(a.color, tint);
+    if (sameColor && !textured && flat.a == 0) return;
 
-    for (int32_t y = y0; y < y1; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
+    for (int64_t y = y0; y < y1; ++y, rowA += stepAy, rowB += stepBy, rowC += stepCy) {
         Color32* row = image_.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width);
-        for (int32_t x = x0; x < x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            const float wa = Edge(b, c, px, py);
-            const float wb = Edge(c, a, px, py);
-            const float wc = Edge(a, b, px, py);
-            if (wa < 0 || wb < 0 || wc < 0) continue;
-            if ((wa == 0 && !topLeftA) || (wb == 0 && !topLeftB) || (wc == 0 && !topLeftC)) continue;
-            const float la = wa / area, lb = wb / area, lc = wc / area;
+        int64_t ea = rowA, eb = rowB, ec = rowC;
+        for (int64_t x = x0; x < x1; ++x, ea += stepAx, eb += stepBx, ec += stepCx) {
+            if (ea < biasA || eb < biasB || ec < biasC) continue;
+            if (sameColor && !textured) {
+                BlendOver(row[x], flat);
+                continue;
+            }
+            const float la = static_cast<float>(static_cast<double>(ea) * invArea);
+            const float lb = static_cast<float>(static_cast<double>(eb) * invArea);
+            const float lc = static_cast<float>(static_cast<double>(ec) * invArea);
             Color32 vc = a.color;
             if (!sameColor) {
                 auto mix = [&](uint8_t ca, uint8_t cb, uint8_t cc) {
@@ -158,12 +187,11 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
                       mix(a.color.b, b.color.b, c.color.b), mix(a.color.a, b.color.a, c.color.a)};
             }
             Color32 src = vc;
-            if (texture != nullptr && texture->HasPixels()) {
+            if (textured) {
                 const Vector2 uv{la * a.uv.x + lb * b.uv.x + lc * c.uv.x, la * a.uv.y + lb * b.uv.y + lc * c.uv.y};
                 src = Modulate(texture->Sample(uv), vc);
             }
-            src = Modulate(src, tint);
-            BlendOver(row[x], src);
+            BlendOver(row[x], Modulate(src, tint));
         }
     }
 }
