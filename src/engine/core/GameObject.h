@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
@@ -74,6 +75,10 @@ public:
     bool IsDestroyQueued() const { return destroyQueued_; }
 
     const char* TypeName() const override { return "GameObject"; }
+
+    // Scene objects come and go by the thousand in a battle: their storage is reused.
+    static void* operator new(size_t n) { return BlockPool<GameObject>::Allocate(n); }
+    static void operator delete(void* p, size_t n) noexcept { BlockPool<GameObject>::Free(p, n); }
 
 private:
     friend class World;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -67,6 +68,10 @@ public:
     bool IsChildOf(const Transform* ancestor) const;
 
     const char* TypeName() const override { return "Transform"; }
+
+    // One with every scene object: its storage is reused like theirs.
+    static void* operator new(size_t n) { return BlockPool<Transform>::Allocate(n); }
+    static void operator delete(void* p, size_t n) noexcept { BlockPool<Transform>::Free(p, n); }
 
 private:
     friend class GameObject;
