@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/render/FrameSnapshots.h"
 #include "foundation/Log.h"
+#include "hud/HudComponentTypes.h"
 #include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
@@ -22,6 +23,7 @@ int Run(const Options& options) {
         return 2;
     }
 
+    hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::World world({.seed = options.seed});
     Wiring wiring(world, options);
     if (!wiring.ok()) {
