@@ -1,7 +1,7 @@
 // The battle's crowd: a hero of radius 0.1 at the origin and N monsters placed on the ring 8..14
 // around it, each step heading for the hero at the battle's monster speed. The grid step is timed
-// against the all-pairs step of the same algorithm on a twin crowd in the same run, one step of
-// each per iteration, with the same worker count. Reports milliseconds per step, their ratio, the
+// against the all-pairs step of the same algorithm on a twin crowd in the same run, with the same
+// worker count and the same number of steps. Reports milliseconds per step, their ratio, the
 // heap allocations per grid step after warm-up, and the crowd's quality on the grid run: the
 // deepest overlap between two agents and the mean overlap depth over overlapping pairs, over the
 // whole run and over its second half. Medians as well as means: on a shared machine one
@@ -69,15 +69,10 @@ struct OverlapMeter {
     double deepest = 0, depthSum = 0;
     uint64_t pairs = 0;
 
-    void Measure(const Crowd& c) {
+    // positions[0] is the hero, the rest monsters.
+    void Measure(const Vector2* positions, size_t count) {
         discs.clear();
-        discs.push_back({0, 0, 0.1f});
-        discs.front().x = c.sim.GetAgentPosition(c.hero).x;
-        discs.front().y = c.sim.GetAgentPosition(c.hero).y;
-        for (AgentId m : c.monsters) {
-            const Vector2 p = c.sim.GetAgentPosition(m);
-            discs.push_back({p.x, p.y, 0.3f});
-        }
+        for (size_t i = 0; i < count; ++i) discs.push_back({positions[i].x, positions[i].y, i == 0 ? 0.1f : 0.3f});
         std::sort(discs.begin(), discs.end(), [](const Disc& a, const Disc& b) { return a.x < b.x; });
         for (size_t i = 0; i < discs.size(); ++i) {
             for (size_t j = i + 1; j < discs.size() && discs[j].x - discs[i].x < 0.6f; ++j) {
@@ -101,23 +96,23 @@ double Median(std::vector<double>& v) {
 void BM_CrowdStep(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const int workers = static_cast<int>(state.range(1));
+    const size_t agents = static_cast<size_t>(count) + 1;
+    const size_t maxSteps = static_cast<size_t>(state.max_iterations);
     Crowd grid(count, 7, workers), brute(count, 7, workers);
-    // The ring starts far denser than discs can pack, so early steps show the crowd spreading; the
-    // second half of the run shows the crowd as it settles against the hero.
-    OverlapMeter meter, settled;
-    meter.discs.reserve(static_cast<size_t>(count) + 1);
-    settled.discs.reserve(static_cast<size_t>(count) + 1);
+    // The grid run comes first and the all-pairs run after it, so that neither step finds its
+    // caches emptied by the other. The grid run's positions are kept for the quality figures,
+    // which are worked out after both.
+    std::vector<Vector2> positions;
+    positions.reserve(maxSteps * agents);
+    std::vector<double> gridSteps, bruteSteps;  // per step, for medians that shrug off a preempted step
+    gridSteps.reserve(maxSteps);
+    bruteSteps.reserve(maxSteps);
+
     for (int i = 0; i < kWarmUpSteps; ++i) {
         grid.Steer();
         grid.sim.Step();
-        brute.Steer();
-        brute.sim.StepBruteForce();
     }
-    std::vector<double> gridSteps, bruteSteps;  // per step, for medians that shrug off a preempted step
-    gridSteps.reserve(static_cast<size_t>(state.max_iterations));
-    bruteSteps.reserve(static_cast<size_t>(state.max_iterations));
-    double gridSeconds = 0, bruteSeconds = 0;
-    uint64_t allocations = 0, steps = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         grid.Steer();
         const uint64_t a0 = horde::bench::HeapAllocations();
@@ -125,19 +120,44 @@ void BM_CrowdStep(benchmark::State& state) {
         grid.sim.Step();
         const auto t1 = Clock::now();
         allocations += horde::bench::HeapAllocations() - a0;
-        brute.Steer();
-        const auto t2 = Clock::now();
-        brute.sim.StepBruteForce();
-        const auto t3 = Clock::now();
         gridSteps.push_back(std::chrono::duration<double>(t1 - t0).count());
-        bruteSteps.push_back(std::chrono::duration<double>(t3 - t2).count());
-        gridSeconds += gridSteps.back();
-        bruteSeconds += bruteSteps.back();
-        ++steps;
-        meter.Measure(grid);
-        if (steps > static_cast<uint64_t>(state.max_iterations) / 2) settled.Measure(grid);
+        positions.push_back(grid.sim.GetAgentPosition(grid.hero));
+        for (AgentId m : grid.monsters) positions.push_back(grid.sim.GetAgentPosition(m));
     }
-    const double n = static_cast<double>(steps);
+    for (int i = 0; i < kWarmUpSteps; ++i) {
+        brute.Steer();
+        brute.sim.StepBruteForce();
+    }
+    for (size_t i = 0; i < gridSteps.size(); ++i) {
+        brute.Steer();
+        const auto t0 = Clock::now();
+        brute.sim.StepBruteForce();
+        const auto t1 = Clock::now();
+        bruteSteps.push_back(std::chrono::duration<double>(t1 - t0).count());
+    }
+
+    // The ring starts far denser than discs can pack, so early steps show the crowd spreading; the
+    // second half of the run shows the crowd as it settles against the hero.
+    OverlapMeter meter, settled;
+    meter.discs.reserve(agents);
+    settled.discs.reserve(agents);
+    for (size_t i = 0; i < gridSteps.size(); ++i) {
+        const Vector2* step = positions.data() + i * agents;
+        meter.Measure(step, agents);
+        if (i >= gridSteps.size() / 2) settled.Measure(step, agents);
+    }
+    // The two runs made the same moves: how far apart they ended.
+    double drift = 0;
+    for (size_t i = 0; i < grid.monsters.size(); ++i) {
+        const Vector2 d = grid.sim.GetAgentPosition(grid.monsters[i]) - brute.sim.GetAgentPosition(brute.monsters[i]);
+        drift = std::max(drift, static_cast<double>(d.Magnitude()));
+    }
+
+    double gridSeconds = 0, bruteSeconds = 0;
+    for (double t : gridSteps) gridSeconds += t;
+    for (double t : bruteSteps) bruteSeconds += t;
+    const double n = static_cast<double>(gridSteps.size());
+    state.counters["grid_vs_allpairs_drift"] = drift;
     state.counters["grid_ms"] = gridSeconds / n * 1e3;
     state.counters["allpairs_ms"] = bruteSeconds / n * 1e3;
     state.counters["grid_vs_allpairs"] = bruteSeconds > 0 ? gridSeconds / bruteSeconds : 0;

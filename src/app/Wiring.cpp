@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "battle/units/AnimBindings.h"
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
+#include "engine/anim/AnimComponentTypes.h"
 #include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
 #include "content/ResourceModule.h"
@@ -110,6 +112,9 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         return;
     }
 
+    // Templates may carry skeletons and animators.
+    engine::RegisterAnimComponentTypes();
+
     // Every script environment gets the layers' classes under Core before any script runs.
     LuaModule::ClearBindingInstallers();
     LuaModule::AddBindingInstaller([payServer = payServer_](lua::LuaEnv& env) {
@@ -119,6 +124,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         content::RegisterContentBindings(env);
         content::RegisterWebBindings(env);
         battle::RegisterBattleBindings(env);
+        battle::RegisterAnimBindings(env);
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);

@@ -43,18 +43,94 @@ struct Point {
 // Above every key of a finite or infinite distance.
 constexpr uint64_t kEmptyKey = ~uint64_t{0};
 
-// What one lane needs to compute one agent at a time.
-struct Lane {
-    std::vector<uint64_t> keys;    // the nearest so far: distance bits, then id
-    std::vector<int32_t> chosen;   // their places in the step's arrays
-    std::vector<orca::Line> lines;
-    std::vector<orca::Line> scratch;
+// The agents one query may pick from: runs of the step's arrays.
+struct Candidates {
+    const Point* points;
+    const int32_t* ids;
+    const NeighborGrid::Run* runs;
+    int runCount;
+    int self;  // never its own neighbour
+    float x, y;
+    uint64_t rangeKey;  // the key of a distance of exactly the range, id 0
 };
+
+// The nearest `limit` candidates within range into keys/chosen, ordered by distance then id through
+// one 64-bit key (the bits of a non-negative float order as the float does): the same neighbours in
+// the same order whatever order the candidates come in. A candidate that passes the cheap test
+// sinks into place through the kept keys by conditional moves, not mispredicted branches.
+// L > 0 fixes limit (== L) at compile time so the kept keys stay in registers; L == 0 takes any.
+// Returns the number found.
+template <int L>
+int Nearest(const Candidates& c, int limit, uint64_t* outKeys, int32_t* outChosen) {
+    uint64_t localKeys[L > 0 ? L : 1];
+    int32_t localChosen[L > 0 ? L : 1];
+    uint64_t* keys = L > 0 ? localKeys : outKeys;
+    int32_t* chosen = L > 0 ? localChosen : outChosen;
+    const int n = L > 0 ? L : limit;
+    for (int i = 0; i < n; ++i) {
+        keys[i] = kEmptyKey;
+        chosen[i] = -1;
+    }
+    uint64_t threshold = c.rangeKey;
+    for (int r = 0; r < c.runCount; ++r) {
+        for (int j = c.runs[r].begin; j < c.runs[r].end; ++j) {
+            const float dx = c.points[j].x - c.x;
+            const float dy = c.points[j].y - c.y;
+            const float distSq = dx * dx + dy * dy;
+            uint64_t key = uint64_t{std::bit_cast<uint32_t>(distSq)} << 32 | static_cast<uint32_t>(c.ids[j]);
+            if (!(key < threshold) || j == c.self) continue;
+            int32_t index = j;
+            for (int i = 0; i < n; ++i) {
+                const uint64_t kept = keys[i];
+                const int32_t keptIndex = chosen[i];
+                const bool before = key < kept;
+                keys[i] = before ? key : kept;
+                chosen[i] = before ? index : keptIndex;
+                key = before ? kept : key;
+                index = before ? keptIndex : index;
+            }
+            threshold = std::min(c.rangeKey, keys[n - 1]);
+        }
+    }
+    int count = 0;
+    while (count < n && keys[count] != kEmptyKey) ++count;
+    if constexpr (L > 0) {
+        for (int i = 0; i < count; ++i) outChosen[i] = chosen[i];
+    }
+    return count;
+}
+
+// Per agent of a step, in computing order, each read in one piece.
+struct Motion {
+    float vx, vy, radius;
+    int32_t id;
+};
+struct Own {
+    float prefX, prefY, maxSpeed, range, horizon;
+    int32_t limit;  // most neighbours
+    int32_t slot;
+};
+
+// What one lane needs to compute one agent at a time: its stretch of the lane arrays.
+struct Lane {
+    uint64_t* keys;     // the nearest so far: distance bits, then id
+    int32_t* chosen;    // their places in the step's arrays
+    orca::Line* lines;  // one per neighbour
+    orca::Line* scratch;
+};
+
+// Stride of a lane in the lane arrays: room for `n`, then at least a cache line of gap, so two
+// lanes never write into one line.
+template <typename T>
+size_t LaneStride(size_t n) {
+    return n + (128 + sizeof(T) - 1) / sizeof(T);
+}
 
 }  // namespace
 
 struct CrowdSimulator::Impl {
     float timeStep = 0.25f;
+    double invStep = 4;  // of the running step
     AgentDefaults defaults;
 
     // Agents, one slot each (structure of arrays). A deleted agent's slot is free (id -1) and
@@ -73,9 +149,9 @@ struct CrowdSimulator::Impl {
     std::vector<float> liveX, liveY;  // their positions, input of the grid
     std::vector<Point> spos;  // interleaved: the neighbour scan reads both at once
     std::vector<Point> snew;  // the new velocities
-    double invStep = 4;
-    std::vector<float> svx, svy, sr;
-    std::vector<int32_t> sid, sslot;
+    std::vector<int32_t> sid;      // ids, read by the scan beside the positions
+    std::vector<Motion> smotion;   // what a neighbour's line needs besides its position
+    std::vector<Own> sown;         // what only the agent itself needs
     int stepCount = 0;
     bool allPairs = false;
     NeighborGrid grid;
@@ -83,6 +159,9 @@ struct CrowdSimulator::Impl {
     WorkerPool pool;
     std::vector<Lane> lanes;
     int laneNeighbors = 0;  // capacity of each lane's arrays
+    std::vector<uint64_t> laneKeys;
+    std::vector<int32_t> laneChosen;
+    std::vector<orca::Line> laneLines, laneScratch;
 
     Impl() { EnsureLanes(defaults.maxNeighbors); }
 
@@ -93,13 +172,17 @@ struct CrowdSimulator::Impl {
 
     void EnsureLanes(int neighbors) {
         laneNeighbors = std::max(laneNeighbors, neighbors);
-        lanes.resize(static_cast<size_t>(pool.Lanes()));
+        const size_t count = static_cast<size_t>(pool.Lanes());
         const size_t n = static_cast<size_t>(laneNeighbors);
-        for (Lane& lane : lanes) {
-            lane.keys.resize(n);
-            lane.chosen.resize(n);
-            lane.lines.resize(n);
-            lane.scratch.resize(n);
+        laneKeys.resize(count * LaneStride<uint64_t>(n));
+        laneChosen.resize(count * LaneStride<int32_t>(n));
+        laneLines.resize(count * LaneStride<orca::Line>(n));
+        laneScratch.resize(count * LaneStride<orca::Line>(n));
+        lanes.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            lanes[i] = {laneKeys.data() + i * LaneStride<uint64_t>(n), laneChosen.data() + i * LaneStride<int32_t>(n),
+                        laneLines.data() + i * LaneStride<orca::Line>(n),
+                        laneScratch.data() + i * LaneStride<orca::Line>(n)};
         }
     }
 
@@ -107,8 +190,10 @@ struct CrowdSimulator::Impl {
         const size_t slots = idOfSlot.size();
         if (liveSlot.size() >= slots) return;
         const size_t n = std::max(slots, liveSlot.size() * 2);
-        for (auto* v : {&liveSlot, &sid, &sslot}) v->resize(n);
-        for (auto* v : {&liveX, &liveY, &svx, &svy, &sr}) v->resize(n);
+        for (auto* v : {&liveSlot, &sid}) v->resize(n);
+        for (auto* v : {&liveX, &liveY}) v->resize(n);
+        smotion.resize(n);
+        sown.resize(n);
         spos.resize(n);
         snew.resize(n);
         grid.Reserve(static_cast<int>(n));
@@ -168,18 +253,18 @@ struct CrowdSimulator::Impl {
         nextId = 0;
     }
 
-    // One agent's new velocity from the step's packed arrays; reads only, writes its own slot.
+    // Agent k's new velocity from the step's packed arrays, into snew[k]. Reads the shared arrays only.
     void ComputeAgent(int k, Lane& lane) {
         const size_t ks = static_cast<size_t>(k);
-        const size_t slot = static_cast<size_t>(sslot[ks]);
-        const int limit = maxNeighbors[slot];
+        const Own& own = sown[ks];
+        const int limit = own.limit;
         int count = 0;
         if (limit > 0) {
             const float x = spos[ks].x, y = spos[ks].y;
-            const float range = neighborDist[slot];
+            const float range = own.range;
             const float rangeSq = range * range;
-            uint64_t* keys = lane.keys.data();
-            int32_t* chosen = lane.chosen.data();
+            uint64_t* keys = lane.keys;
+            int32_t* chosen = lane.chosen;
             const Point* points = spos.data();
             const int32_t* ids = sid.data();
             NeighborGrid::Run runs[NeighborGrid::kMaxRuns];
@@ -192,47 +277,35 @@ struct CrowdSimulator::Impl {
                 const double reach = static_cast<double>(range) * (1 + 1e-5) + 1e-30;
                 runCount = grid.DiscRuns(x, y, reach, runs);
             }
-            // The nearest `limit`, ordered by distance then id through one 64-bit key (the bits of
-            // a non-negative float order as the float does): the same neighbours in the same order
-            // whatever order the candidates come in. A candidate that passes the cheap test below
-            // sinks into place through the kept keys without a branch.
-            std::fill(keys, keys + limit, kEmptyKey);
-            const uint64_t rangeKey = uint64_t{std::bit_cast<uint32_t>(rangeSq)} << 32;
-            uint64_t threshold = rangeKey;
-            for (int r = 0; r < runCount; ++r) {
-                for (int j = runs[r].begin; j < runs[r].end; ++j) {
-                    const float dx = points[j].x - x;
-                    const float dy = points[j].y - y;
-                    const float distSq = dx * dx + dy * dy;
-                    uint64_t key = uint64_t{std::bit_cast<uint32_t>(distSq)} << 32 | static_cast<uint32_t>(ids[j]);
-                    if (!(key < threshold) || j == k) continue;
-                    int32_t index = j;
-                    for (int i = 0; i < limit; ++i) {
-                        const uint64_t kept = keys[i];
-                        const int32_t keptIndex = chosen[i];
-                        const bool before = key < kept;
-                        keys[i] = before ? key : kept;
-                        chosen[i] = before ? index : keptIndex;
-                        key = before ? kept : key;
-                        index = before ? keptIndex : index;
-                    }
-                    threshold = std::min(rangeKey, keys[limit - 1]);
-                }
+            const Candidates candidates{points, ids, runs, runCount, k, x, y,
+                                        uint64_t{std::bit_cast<uint32_t>(rangeSq)} << 32};
+            // The usual small counts get their kept keys in registers.
+            switch (limit) {
+                case 1: count = Nearest<1>(candidates, limit, keys, chosen); break;
+                case 2: count = Nearest<2>(candidates, limit, keys, chosen); break;
+                case 3: count = Nearest<3>(candidates, limit, keys, chosen); break;
+                case 4: count = Nearest<4>(candidates, limit, keys, chosen); break;
+                case 5: count = Nearest<5>(candidates, limit, keys, chosen); break;
+                case 6: count = Nearest<6>(candidates, limit, keys, chosen); break;
+                case 7: count = Nearest<7>(candidates, limit, keys, chosen); break;
+                case 8: count = Nearest<8>(candidates, limit, keys, chosen); break;
+                default: count = Nearest<0>(candidates, limit, keys, chosen); break;
             }
-            while (count < limit && keys[count] != kEmptyKey) ++count;
         }
 
-        const orca::Body self{{spos[ks].x, spos[ks].y}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
-        const double invHorizon = 1.0 / static_cast<double>(timeHorizon[slot]);
+        const Motion& me = smotion[ks];
+        const orca::Body self{{spos[ks].x, spos[ks].y}, {me.vx, me.vy}, me.radius, me.id};
+        const double invHorizon = 1.0 / static_cast<double>(own.horizon);
         for (int m = 0; m < count; ++m) {
             const size_t j = static_cast<size_t>(lane.chosen[static_cast<size_t>(m)]);
-            const orca::Body other{{spos[j].x, spos[j].y}, {svx[j], svy[j]}, sr[j], sid[j]};
+            const Motion& it = smotion[j];
+            const orca::Body other{{spos[j].x, spos[j].y}, {it.vx, it.vy}, it.radius, it.id};
             lane.lines[static_cast<size_t>(m)] = orca::AvoidanceLine(self, other, invHorizon, invStep);
         }
         const size_t lines = static_cast<size_t>(count);
-        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines.data(), lines),
-                                                std::span<orca::Line>(lane.scratch.data(), lines),
-                                                {prefX[slot], prefY[slot]}, maxSpeed[slot]);
+        const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines, lines),
+                                                std::span<orca::Line>(lane.scratch, lines),
+                                                {own.prefX, own.prefY}, own.maxSpeed);
         // Written in computing order, so that each lane writes its own stretch of memory rather
         // than scattered slots that share cache lines with other lanes' agents.
         snew[ks] = {ToFloat(v.x), ToFloat(v.y)};
@@ -266,11 +339,10 @@ struct CrowdSimulator::Impl {
             const size_t ks = static_cast<size_t>(k);
             const size_t slot = static_cast<size_t>(liveSlot[order ? static_cast<size_t>(order[ks]) : ks]);
             spos[ks] = {px[slot], py[slot]};
-            svx[ks] = vx[slot];
-            svy[ks] = vy[slot];
-            sr[ks] = radius[slot];
             sid[ks] = idOfSlot[slot];
-            sslot[ks] = static_cast<int32_t>(slot);
+            smotion[ks] = {vx[slot], vy[slot], radius[slot], idOfSlot[slot]};
+            sown[ks] = {prefX[slot],        prefY[slot],       maxSpeed[slot],
+                        neighborDist[slot], timeHorizon[slot], maxNeighbors[slot], static_cast<int32_t>(slot)};
         }
 
         invStep = 1.0 / static_cast<double>(timeStep);
@@ -279,7 +351,7 @@ struct CrowdSimulator::Impl {
         const double dt = timeStep;
         for (int k = 0; k < n; ++k) {
             const size_t ks = static_cast<size_t>(k);
-            const size_t slot = static_cast<size_t>(sslot[ks]);
+            const size_t slot = static_cast<size_t>(sown[ks].slot);
             vx[slot] = snew[ks].x;
             vy[slot] = snew[ks].y;
             px[slot] = ToFloat(static_cast<double>(px[slot]) + static_cast<double>(vx[slot]) * dt);

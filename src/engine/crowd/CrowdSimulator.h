@@ -48,7 +48,8 @@ public:
     void SetAgentDefaults(const AgentDefaults& defaults);
     const AgentDefaults& GetAgentDefaults() const;
 
-    // Adds an agent with the current defaults at `position`; kNoAgent when the position is not finite.
+    // Adds an agent with the current defaults at `position`; kNoAgent when the position is not finite
+    // (or when every id has been handed out since the last Clear).
     AgentId AddAgent(Vector2 position);
     void DeleteAgent(AgentId id);  // no-op for an id that is not valid
     bool IsValid(AgentId id) const;
@@ -62,7 +63,7 @@ public:
     bool SetAgentRadius(AgentId id, float radius);  // negative or non-finite radius refused
     bool SetAgentMaxSpeed(AgentId id, float maxSpeed);
 
-    // Worker threads for the velocity phase (0 or 1 = run on the calling thread).
+    // Worker threads for the velocity phase (0 or 1 = run on the calling thread; at most 64).
     void SetWorkerCount(int workers);
 
     void Step();
