@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -10,9 +11,12 @@
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/render/FrameSnapshots.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerScript.h"
 #include "foundation/Log.h"
+#include "hud/HudComponentTypes.h"
+#include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
 
@@ -38,6 +42,7 @@ int Run(const Options& options) {
         input = std::move(parsed.events);
     }
 
+    hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::World world({.seed = options.seed});
     engine::EventSystem events(world);
     engine::PointerScriptPlayer player(std::move(input));
@@ -48,11 +53,21 @@ int Run(const Options& options) {
     }
     wiring.BuildFirstScene();
 
+    // Made only when asked for: without it nothing is drawn.
+    std::unique_ptr<engine::FrameSnapshots> snapshots;
+    if (!options.snapshotDir.empty()) {
+        snapshots = std::make_unique<engine::FrameSnapshots>(
+            world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
+        snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
+        snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
+    }
+
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
         player.AdvanceTo(world.time().unscaledTime, events);
         world.Step(options.dt);
+        if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
     }
     world.SendQuit();

@@ -1,32 +1,9 @@
 #include "engine/ui/Material.h"
 
+#include <map>
+#include <string>
+
 namespace horde::engine {
-
-bool Material::HasProperty(std::string_view n) const {
-    if (shader_ && shader_->properties.find(n) != shader_->properties.end()) return true;
-    return floats_.find(n) != floats_.end() || vectors_.find(n) != vectors_.end() ||
-           colors_.find(n) != colors_.end() || textures_.find(n) != textures_.end();
-}
-
-float Material::GetFloat(std::string_view n) const {
-    auto it = floats_.find(n);
-    return it == floats_.end() ? 0.0f : it->second;
-}
-
-Vector4 Material::GetVector(std::string_view n) const {
-    auto it = vectors_.find(n);
-    return it == vectors_.end() ? Vector4{} : it->second;
-}
-
-Color Material::GetColor(std::string_view n) const {
-    auto it = colors_.find(n);
-    return it == colors_.end() ? Color{} : it->second;
-}
-
-std::shared_ptr<Texture> Material::GetTexture(std::string_view n) const {
-    auto it = textures_.find(n);
-    return it == textures_.end() ? nullptr : it->second;
-}
 
 namespace {
 std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Globals() {

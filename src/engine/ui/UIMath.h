@@ -1,14 +1,9 @@
 #pragma once
-// Value types the UI substitute adds to the engine's: a 4-D vector (shader properties) and an
-// axis-aligned rectangle in a rect transform's local space.
+// Value types the UI substitute adds to the engine's: an axis-aligned rectangle in a rect
+// transform's local space.
 #include "engine/core/Math.h"
 
 namespace horde::engine {
-
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    bool operator==(const Vector4&) const = default;
-};
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
