@@ -37,8 +37,13 @@ void PayController::InitInstance() {
 void PayController::StartPay(const GiftPackPayInfo& payInfo) {
     CurBillProcessor = std::make_shared<RequestBillProcessor>(
         payInfo, [](const RequestBillResult& result) { PayController::Instance().OnGetBillEnd(result); });
-    CallPayScript("payBeforeCheckReq",
-                  {{"ProductId", payInfo.ID}, {"PayClosingCurrency", GetPayCurrencyCode(payInfo.ProductID)}});
+    if (!CallPayScript("payBeforeCheckReq",
+                       {{"ProductId", payInfo.ID}, {"PayClosingCurrency", GetPayCurrencyCode(payInfo.ProductID)}})) {
+        // No bill will ever answer: the purchase ends here.
+        CurBillProcessor.reset();
+        PayFail("Get bill fail: the bill request could not be sent", PayFailCode::BillFailed, true);
+        Business().Report(false);
+    }
 }
 
 void PayController::OnRequestBillCalBack(std::string_view jsonData) {
@@ -148,7 +153,18 @@ bool PayController::DealWithSDKPayResult(const std::shared_ptr<SDKPayResult>& re
                    result->GetSelfOrderID());
         return false;
     }
-    return PayMoneySuccess(*param);
+    if (PayMoneySuccess(*param)) return true;
+    // No reply will come for a request that did not go out; the order stays cached for the next
+    // start, and the purchase waiting for it ends now.
+    std::string storeOrder;
+    if (const auto* google = dynamic_cast<const SDKPayResultGooglePlay*>(result.get())) storeOrder = google->OrderID;
+    if (Business().IsCurrentStoreOrder(storeOrder)) {
+        PayFail("the verification request could not be sent", PayFailCode::VerifyFailed, true);
+        Business().Report(false);
+    } else {
+        Log::Error("paydbg the verification request for orderId {0} did not go out; the order stays cached", storeOrder);
+    }
+    return false;
 }
 
 void PayController::PayMoneyFail(const std::string& selfOrderId, const std::string& message) {

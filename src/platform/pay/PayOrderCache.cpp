@@ -58,6 +58,11 @@ bool PayOrderCache::Store(const std::string& text, std::string_view orderId) {
 bool PayOrderCache::Cache(std::string_view pf, std::string_view orderId, std::string_view signedData,
                           std::string_view productId, std::string_view itemId, std::string_view productType,
                           std::string_view purchaseTime, std::string_view signature) {
+    if (orderId.empty()) {
+        // Nothing could ever remove it: it would be replayed at every start.
+        Log::Error("paydbg order not cached: it has no order id, productId {0}", productId);
+        return false;
+    }
     const std::string stored = StoredText();
     Log::Info("---------------add order cache---------------");
     Log::Info("------before add order {0}", DescribeOrderCache(stored));
@@ -129,6 +134,7 @@ void PayOrderCache::CheckCacheOrders() {
         result->Message = "Success";
         try {
             if (PayController::Instance().DealWithSDKPayResult(result)) history_.insert(orderId);
+            else Log::Error("paydbg replay of orderId {0} failed: its verification request did not go out", orderId);
         } catch (const std::exception& e) {
             // Not marked: the next replay in this process tries it again.
             Log::Error("paydbg replay of orderId {0} failed: {1}", orderId, e.what());

@@ -20,9 +20,14 @@ bool CallPayScript(const char* function, const ScriptFields& fields) {
         Log::Error("paydbg the scripts define no {0}.{1}", script::CSCallLuaUtils::Table, function);
         return false;
     }
-    lua::LuaTable args = env->NewTable();
-    for (const auto& [key, value] : fields) args.Set(key, value);
-    script::LuaManager::CallLuaFunc(script::CSCallLuaUtils::Table, function, args);
+    try {
+        lua::LuaTable args = env->NewTable();
+        for (const auto& [key, value] : fields) args.Set(key, value);
+        script::LuaManager::CallLuaFunc(script::CSCallLuaUtils::Table, function, args);
+    } catch (const std::exception& e) {
+        Log::Error("paydbg {0}.{1} failed: {2}", script::CSCallLuaUtils::Table, function, e.what());
+        return false;
+    }
     return true;
 }
 

@@ -85,6 +85,17 @@ std::shared_ptr<SDKPayResult> SDKPayResultParserGooglePlay::Parse(std::string_vi
     if (auto bad = Unusable(text, data)) return bad;
     auto r = std::make_shared<SDKPayResultGooglePlay>();
     r->ReadFrom(data);
+    if (r->PayState == PayMoneyResultState::Success) {
+        // The store's order id keys the pending-order cache and the verification: a success
+        // without one could never be verified, would be replayed at every start and would never
+        // reach the scripts. It is a result this system cannot handle.
+        auto orderId = data.find("orderId");
+        if (orderId == data.end() || !orderId->is_string() || orderId->get_ref<const std::string&>().empty()) {
+            Log::Error("paydbg a store success without a usable orderId is unhandled, selfOrderId {0}", r->selfOrderID);
+            r->PayState = PayMoneyResultState::UnKnown;
+            r->OrderID.clear();
+        }
+    }
     r->Data = std::move(data);
     Settle(*r, r->PayState, r->MessageFromNative);
     return r;
