@@ -32,4 +32,7 @@ std::string EncodeUtf32LE(std::string_view utf8);
 
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The longest prefix of `text` no longer than `maxBytes` that splits no UTF-8 sequence.
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+
 }  // namespace horde::foundation

@@ -43,6 +43,15 @@ TEST_F(PopupTest, PopUpsRunByPriorityEachWaitingForItsDone) {
     Frame();
 }
 
+TEST_F(PopupTest, PrioritiesWrittenAsWholeFloatsCountAsWholeNumbers) {
+    Rows(R"({[1] = {type = 'piggybank', priority = 2}, [2] = {type = 'firstPay', priority = 5.0},
+             [3] = {type = 'sevenDayLogin', priority = 2.5}, [4] = {type = 'bogus', priority = 1e300}})");
+    LoginPopupUtil::Popup();
+    std::vector<LoginPopupUtil::PopupConfigItem> expected = {
+        {"bogus", INT32_MAX}, {"firstPay", 5}, {"piggybank", 2}, {"sevenDayLogin", 0}};  // 2.5 is no priority
+    EXPECT_EQ(LoginPopupUtil::Items(), expected);
+}
+
 TEST_F(PopupTest, TheChainRunsOnlyOnceAndNotWithASavedBattleOrAGuide) {
     Rows(R"({[1] = {type = 'firstchargegift', priority = 1}})");
     for (const char* setup : {"hasSave = true", "inGuide = true"}) {

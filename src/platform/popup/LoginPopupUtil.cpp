@@ -1,6 +1,8 @@
 #include "platform/popup/LoginPopupUtil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "foundation/Log.h"
 #include "platform/popup/LoginPopupTask.h"
@@ -10,6 +12,17 @@
 namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
 
 using GameFramework::Log;
+
+namespace {
+// A whole number however the script wrote it: 5 and 5.0 are the same priority. Out-of-range
+// values are clamped; a fraction, NaN or a non-number is no whole number.
+std::optional<int32_t> WholeNumber(const lua::LuaValue& v) {
+    if (const auto* i = v.TryGet<lua_Integer>()) return static_cast<int32_t>(std::clamp<lua_Integer>(*i, INT32_MIN, INT32_MAX));
+    const auto* d = v.TryGet<double>();
+    if (!d || !std::isfinite(*d) || std::trunc(*d) != *d) return std::nullopt;
+    return static_cast<int32_t>(std::clamp<double>(*d, INT32_MIN, INT32_MAX));
+}
+}  // namespace
 
 void LoginPopupUtil::ResetForTests() {
     if (driver_) driver_->Dispose();
@@ -42,8 +55,7 @@ void LoginPopupUtil::ReadConfig() {
         PopupConfigItem item;
         lua::LuaValue type = row->Get("type");
         if (const auto* s = type.TryGet<std::string>()) item.Type = *s;
-        lua::LuaValue priority = row->Get("priority");
-        if (const auto* i = priority.TryGet<lua_Integer>()) item.Priority = static_cast<int32_t>(std::clamp<lua_Integer>(*i, INT32_MIN, INT32_MAX));
+        if (auto priority = WholeNumber(row->Get("priority"))) item.Priority = *priority;
         rows.push_back({*id, std::move(item)});
     });
     // The table's own order is a hash order: take the ids' order first so equal priorities come

@@ -19,6 +19,7 @@ void SdkListenerProxy::SendDataToGame(std::string funcName, std::string data) {
     TimerManager::Instance().AddOneShotTask(0, [listener = listener_, funcName = std::move(funcName),
                                                 data = std::move(data)] {
         if (auto l = listener.lock()) l->SendDataToGame(funcName, data);
+        else Log::Warning("SDK message {0} arrived after the bridge was gone; dropped", Log::Bounded(funcName, 256));
         return true;
     });
 }
