@@ -8,8 +8,8 @@
 namespace horde::platform::testing {
 namespace {
 
-using GameAsset::Scripts::Utils::LoginPopupTask::LoginPopupUtil;
-namespace Task = GameAsset::Scripts::Utils::Task;
+using platform::popup::LoginPopupUtil;
+namespace Task = platform::popup;
 
 class PopupTest : public PlatformFixture {
 protected:

@@ -10,8 +10,8 @@
 namespace horde::platform::testing {
 namespace {
 
-using GameAsset::Scripts::SDK::BaseCore::ManagedThreadId;
-using GameAsset::Scripts::SDK::BaseCore::PlatformID;
+using platform::sdk::ManagedThreadId;
+using platform::sdk::PlatformID;
 
 using BridgeTest = PlatformFixture;
 

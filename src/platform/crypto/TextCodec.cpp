@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 namespace {
 
@@ -64,4 +64,4 @@ CryptoResult<std::vector<uint8_t>> Base64Decode(std::string_view text) {
     return R::Ok(std::move(out));
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

@@ -10,7 +10,7 @@
 #include "foundation/TextCodec.h"
 #include "platform/crypto/CryptoResult.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 using foundation::IsValidUtf8;
 using foundation::Utf16Length;
@@ -28,4 +28,4 @@ inline std::span<const uint8_t> Bytes(std::string_view s) {
 }
 inline std::string Text(std::span<const uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

@@ -6,7 +6,7 @@
 #include "platform/pay/PayController.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -32,7 +32,7 @@ void PayManagerBusinessLayer::PaySuccess(const JObject& /*message*/, const std::
 }
 
 void PayManagerBusinessLayer::PayFail(const std::string& reason, const std::string& code, bool showMessage) {
-    SDK::BaseCore::SDKManager::Instance().LogEvent("purchase_failed", SDK::BaseCore::AnalyticsChannel::All);
+    sdk::SDKManager::Instance().LogEvent("purchase_failed", sdk::AnalyticsChannel::All);
     if (showMessage) Log::Error("paydbg PayFail: " + reason + " code: " + code);
 }
 
@@ -70,4 +70,4 @@ void PayManagerBusinessLayer::Report(bool success) {
     }
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

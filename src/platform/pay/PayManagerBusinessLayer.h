@@ -16,7 +16,7 @@
 #include "shell/KZJsonUtils.h"
 #include "shell/Singleton.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 class PayManagerBusinessLayer final : public Singleton<PayManagerBusinessLayer> {
 public:
@@ -49,4 +49,4 @@ private:
     bool atStore_ = false;
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

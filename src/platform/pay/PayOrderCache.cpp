@@ -9,14 +9,11 @@
 #include "platform/pay/PayLog.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::pay {
 
-using Controller::PayController;
-using Controller::PayMoneyResultState;
-using Controller::PayResultParser::SDKPayResultGooglePlay;
 using GameFramework::Log;
-using SDK::BaseCore::PlatformID;
-using SDK::BaseCore::SDKManager;
+using sdk::PlatformID;
+using sdk::SDKManager;
 
 std::vector<std::string> SplitBy(std::string_view text, std::string_view separator) {
     std::vector<std::string> parts;
@@ -142,4 +139,4 @@ void PayOrderCache::CheckCacheOrders() {
     }
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::pay

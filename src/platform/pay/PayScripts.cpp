@@ -4,7 +4,7 @@
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -31,4 +31,4 @@ bool CallPayScript(const char* function, const ScriptFields& fields) {
     return true;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 using ScriptFields = std::vector<std::pair<const char*, std::string>>;
 
@@ -13,4 +13,4 @@ using ScriptFields = std::vector<std::pair<const char*, std::string>>;
 // the scripts define no such function, or when the function raised a script error (logged).
 bool CallPayScript(const char* function, const ScriptFields& fields);
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

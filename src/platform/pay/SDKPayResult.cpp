@@ -4,7 +4,7 @@
 #include "platform/pay/PayJson.h"
 #include "platform/pay/PayOrderCache.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -69,7 +69,7 @@ void SDKPayResultAppStore::ReadFrom(const JObject& data) {
 }
 
 bool SDKPayResultAppStore::RecordToCache() const {
-    return Utils::PayOrderCache::Cache("appstore", OrderID, SignData, ProductId, selfOrderID, "", "");
+    return PayOrderCache::Cache("appstore", OrderID, SignData, ProductId, selfOrderID, "", "");
 }
 
 std::shared_ptr<SDKPayResult> SDKPayResultParser::Unusable(std::string_view text, JObject& data) {
@@ -122,4 +122,4 @@ std::shared_ptr<SDKPayResult> SDKPayResultParserInvalid::Parse(std::string_view 
     return SDKPayResult::Fail("Invalid sdk pay result parser");
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser
+}  // namespace horde::platform::pay

@@ -9,7 +9,7 @@
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
 
-namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
+namespace horde::platform::popup {
 
 using GameFramework::Log;
 
@@ -72,11 +72,11 @@ void LoginPopupUtil::Popup() {
     ReadConfig();
     std::stable_sort(_popupConfigItemList.begin(), _popupConfigItemList.end(),
                      [](const PopupConfigItem& a, const PopupConfigItem& b) { return a.Priority > b.Priority; });
-    Task::TaskSequence tasks;
+    TaskSequence tasks;
     for (const auto& item : _popupConfigItemList)
         tasks.push_back([type = item.Type] { return PopupTaskFactory::Create(type); });
-    driver_ = Task::TaskUtils::CreateDriver(std::move(tasks), nullptr);
+    driver_ = TaskUtils::CreateDriver(std::move(tasks), nullptr);
     driver_->Execute();
 }
 
-}  // namespace horde::GameAsset::Scripts::Utils::LoginPopupTask
+}  // namespace horde::platform::popup

@@ -13,7 +13,7 @@
 #include "shell/KZJsonUtils.h"
 #include "shell/TimerManager.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 using GameFramework::Log;
 
@@ -260,4 +260,4 @@ void SDKManager::LogCustomPurchase(std::string_view cost, int channel) {
     if (channel & AnalyticsChannel::Analytics) LogFireBaseEvent("purchase_success", "revenue", cost);
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

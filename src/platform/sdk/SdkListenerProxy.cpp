@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "shell/TimerManager.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 using GameFramework::Log;
 
@@ -29,4 +29,4 @@ std::optional<std::string> SdkListenerProxy::getDataFromGame(std::string funcNam
     return std::nullopt;
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -170,7 +170,7 @@ TEST(PurchaseOutcome, EveryPurchaseEndsInExactlyOneCallback) {
         if (c.reply) PayController::Instance().OnVerifyRequestEnd(c.reply);
         // What the scripts heard, without the verification requests.
         std::string events;
-        for (const std::string& e : Pay::Utils::SplitBy(r.TakeEvents(), "|"))
+        for (const std::string& e : Pay::SplitBy(r.TakeEvents(), "|"))
             if (!e.starts_with("verify,")) events += (events.empty() ? "" : "|") + e;
         EXPECT_EQ(events, std::string("bill,p1,USD|") + c.outcome) << c.name;
         if (!c.reply) {
