@@ -160,7 +160,7 @@ void AssetSystem::Impl::Pump() {
     for (auto& [op, cb] : lateNow) {
         if (op->released) continue;
         AsyncOperationHandle h(op);
-        Guarded([&] { cb(h); });
+        Guarded([&h, &cb = cb] { cb(h); });  // clang 14 cannot capture a structured binding
     }
     // Remote work finishes on its own thread: look again next frame.
     bool waiting = std::any_of(pending.begin(), pending.end(),
