@@ -257,6 +257,8 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
         Log::Error("paydbg OnVerifyRequestEnd: the reply lacks a numeric status, payStatus or orderId");
         return;
     }
+    // Plain copies: GCC 12 at -Os loses track of the checks above and warns on the optionals.
+    const int32_t replyStatus = *status, payCode = *payStatus;
     auto it = _payVerifies.find(*orderId);
     if (it == _payVerifies.end() || !it->second.verifier) {
         Log::Warning("paydbg verify is null");
@@ -264,8 +266,8 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
     }
     std::shared_ptr<PayVerify> verifier = it->second.verifier;  // the callbacks may register others
     it->second.awaitingReply = false;
-    if (*status != 0) {
-        verifier->OnVerifyFail(fmt::format("Verify Failed PayStatus: {0}", *payStatus), *orderId);
+    if (replyStatus != 0) {
+        verifier->OnVerifyFail(fmt::format("Verify Failed PayStatus: {0}", payCode), *orderId);
         return;
     }
     it->second.verified = true;
@@ -275,9 +277,9 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
     // lost), and a purchase left unconsumed is re-delivered at every start and blocks buying the
     // product again.
     const std::string pf = TextAt(*data, "pf").value_or("");
-    const bool consumable = *payStatus == static_cast<int32_t>(PayStatus::PaySuccess) ||
-                            *payStatus == static_cast<int32_t>(PayStatus::CheckFail) ||
-                            *payStatus == static_cast<int32_t>(PayStatus::OrderExist);
+    const bool consumable = payCode == static_cast<int32_t>(PayStatus::PaySuccess) ||
+                            payCode == static_cast<int32_t>(PayStatus::CheckFail) ||
+                            payCode == static_cast<int32_t>(PayStatus::OrderExist);
     if (consumable && (pf == "AppStore" || pf == "market_global")) Consume(*orderId);
 }
 
