@@ -120,7 +120,6 @@ void SkillInstance::UseSkill(UnitInstance* target) {
     const IntList& p1 = row.effectParam1;
     const IntList& p2 = row.effectParam2;
     const FloatList& p3 = row.effectParam3;
-    if (mgr_.logCasts) Log::Info("skill {0} (row {1}) cast by unit {2}", Guid, row.id, FromUnitGuid);
 
     switch (row.effectType) {
         case 1: SpawnBursts(); break;
@@ -255,6 +254,9 @@ void SkillInstance::UseSkill(UnitInstance* target) {
         default: break;
     }
 
+    if (mgr_.logCasts && units)
+        Log::Info("skill {0} (row {1}) cast by unit {2}; units spawned so far: {3}, bullets in flight: {4}", Guid,
+                  row.id, FromUnitGuid, spawnCount, units->GetBulletInstanceList().size());
     if (row.skillSound > 0) {
         const IntList& limited = services->SoundSkillIds();
         bool play = true;
@@ -347,7 +349,7 @@ void SkillInstance::CreateUnit(int32_t templateId, int32_t index, int32_t flipFa
     param.originSkillGroupId = origin_group;
     param.appearPos = {origin.x, origin.y, 0};
     param.group = caster->Group;
-    units->CreateInstance(param);
+    if (units->CreateInstance(param)) ++spawnCount;
 }
 
 void SkillInstance::AddOneUnitHp(UnitInstance& u) {

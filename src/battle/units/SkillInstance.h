@@ -71,6 +71,7 @@ public:
     int32_t useCount = 0;
     int32_t beAttackCount = 0, killEnemyCount = 0, curLevelUpCount = 0;
     std::vector<CreateUnitParam> createUnitTimer;
+    int32_t spawnCount = 0;  // units this instance has created (the demo's cast log)
 
 private:
     void SpawnBursts();
