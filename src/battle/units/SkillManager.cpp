@@ -71,9 +71,11 @@ SkillInstance* SkillManager::SetOrAddSkillInstance(int32_t unitGuid, int32_t ski
 }
 
 bool SkillManager::IsSingleSkill(int32_t groupId) const {
-    // A skill line offered by the drop table is one instance that levels up; anything else (a
-    // passive granted by another skill, a monster's attack given to the hero) stacks.
-    return services_ && services_->GetDropByGroup(groupId) != nullptr;
+    // A line the player chooses and upgrades (active or passive) has one instance that levels up;
+    // buffs granted by effects stack.
+    if (!services_) return false;
+    ConfigRef<SkillConfigInfo> first = services_->GetSkillByGroupLevel(groupId, 1);
+    return first && first->activeSkill > 0;
 }
 
 void SkillManager::KillUnitsOf(int32_t skillGuid, bool bulletsOnly) {
@@ -368,21 +370,38 @@ bool SkillManager::HasSkillEffect(int32_t unitGuid, int32_t effectType) const {
 
 // --- triggers --------------------------------------------------------------------------------------------
 
-// Triggers collect into a fresh list each: a cast can create units whose skills fire triggers
-// in turn, and the outer walk must not see its list change underneath it.
-void SkillManager::CollectForTrigger(int32_t unitGuid) { GetInstancesByUnitGuid(unitGuid, triggerScratch_); }
+// Each trigger walks its own scratch list, one per nesting depth: a cast can create units whose
+// skills fire triggers in turn, and the outer walk must not see its list change underneath it.
+// The lists keep their storage, so no event allocates once the battle has warmed up.
+class SkillManager::TriggerScope {
+public:
+    explicit TriggerScope(SkillManager& mgr) : mgr_(mgr) {
+        if (mgr_.triggerDepth_ >= mgr_.triggerStack_.size()) mgr_.triggerStack_.emplace_back();
+        list_ = &mgr_.triggerStack_[mgr_.triggerDepth_++];
+        list_->clear();
+    }
+    ~TriggerScope() { --mgr_.triggerDepth_; }
+    std::vector<SkillInstance*>& list() { return *list_; }
+
+private:
+    SkillManager& mgr_;
+    std::vector<SkillInstance*>* list_;
+};
 
 namespace {
 template <typename F>
-void ForEachLive(std::vector<SkillInstance*> list, int32_t triggerType, F&& f) {
-    for (SkillInstance* s : list)
+void ForEachLive(const std::vector<SkillInstance*>& list, int32_t triggerType, F&& f) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        SkillInstance* s = list[i];
         if (!s->isDestroy && s->TriggerType() == triggerType) f(*s);
+    }
 }
 }  // namespace
 
 void SkillManager::TriggerType2(UnitInstance& unit, const UnitInstance& other) {
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 2, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 2, [&](SkillInstance& s) {
         float p = s.skillConfigInfo->triggerParam1;
         int32_t want = std::isfinite(p) && std::fabs(p) < 1e9f ? static_cast<int32_t>(p) : -1;
         if (want == 0 || want == static_cast<int32_t>(other.Type())) s.UseSkillByCondition(0);
@@ -390,15 +409,17 @@ void SkillManager::TriggerType2(UnitInstance& unit, const UnitInstance& other) {
 }
 
 void SkillManager::TriggerType3(UnitInstance& unit) {
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 3, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 3, [&](SkillInstance& s) {
         if (services_->Random100() <= s.skillConfigInfo->triggerParam1) s.UseSkill();
     });
 }
 
 void SkillManager::TriggerType6(UnitInstance& unit) {
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 6, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 6, [&](SkillInstance& s) {
         if (s.skillConfigInfo->triggerParam1 <= static_cast<float>(s.beAttackCount)) {
             s.beAttackCount = 0;
             s.UseSkill();
@@ -410,8 +431,9 @@ void SkillManager::TriggerType6(UnitInstance& unit) {
 
 void SkillManager::TriggerType7(UnitInstance& attacker, UnitInstance& target) {
     if (target.curHp > 0) return;
-    CollectForTrigger(attacker.Guid);
-    ForEachLive(triggerScratch_, 7, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(attacker.Guid, scope.list());
+    ForEachLive(scope.list(), 7, [&](SkillInstance& s) {
         if (static_cast<float>(++s.killEnemyCount) >= s.skillConfigInfo->triggerParam1) {
             s.killEnemyCount = 0;
             s.UseSkill();
@@ -420,10 +442,13 @@ void SkillManager::TriggerType7(UnitInstance& attacker, UnitInstance& target) {
 }
 
 void SkillManager::TriggerType8(UnitInstance& attacker, UnitInstance& target) {
-    CollectForTrigger(attacker.Guid);
-    ForEachLive(triggerScratch_, 8, [&](SkillInstance& s) { s.UseSkill(&target); });
-    if (attacker.Group == static_cast<int32_t>(UnitGroup::My) && !IsHero(attacker.Guid))
-        ForEachLive(allHeroSkillList, 8, [&](SkillInstance& s) { s.UseSkill(&target); });
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(attacker.Guid, scope.list());
+    ForEachLive(scope.list(), 8, [&](SkillInstance& s) { s.UseSkill(&target); });
+    if (attacker.Group != static_cast<int32_t>(UnitGroup::My) || IsHero(attacker.Guid)) return;
+    TriggerScope heroScope(*this);
+    heroScope.list() = allHeroSkillList;
+    ForEachLive(heroScope.list(), 8, [&](SkillInstance& s) { s.UseSkill(&target); });
 }
 
 bool SkillManager::TriggerType9(UnitInstance& unit, int32_t amount) {
@@ -431,8 +456,9 @@ bool SkillManager::TriggerType9(UnitInstance& unit, int32_t amount) {
     for (const auto& [k, v] : unit.curShieldDic) guard += v;
     if (amount < guard) return false;
     bool used = false;
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 9, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 9, [&](SkillInstance& s) {
         if (s.isUsedOnce || s.isRemove) return;
         s.UseSkill();
         used = true;
@@ -441,25 +467,29 @@ bool SkillManager::TriggerType9(UnitInstance& unit, int32_t amount) {
 }
 
 void SkillManager::TriggerType12(UnitInstance& unit) {
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 12, [&](SkillInstance& s) { s.UseSkill(); });
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 12, [&](SkillInstance& s) { s.UseSkill(); });
 }
 
 void SkillManager::TriggerType13(UnitInstance& unit, int32_t change) {
-    CollectForTrigger(unit.Guid);
-    ForEachLive(triggerScratch_, 13, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    GetInstancesByUnitGuid(unit.Guid, scope.list());
+    ForEachLive(scope.list(), 13, [&](SkillInstance& s) {
         if (static_cast<int32_t>(s.skillConfigInfo->triggerParam1) == change) s.UseSkill();
     });
 }
 
 void SkillManager::TriggerType14And15(float& keepMovingTime, float& keepStandingTime) {
-    ForEachLive(allHeroSkillList, 14, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    scope.list() = allHeroSkillList;
+    ForEachLive(scope.list(), 14, [&](SkillInstance& s) {
         if (keepMovingTime >= s.skillConfigInfo->triggerParam1) {
             keepMovingTime = 0;
             s.UseSkill();
         }
     });
-    ForEachLive(allHeroSkillList, 15, [&](SkillInstance& s) {
+    ForEachLive(scope.list(), 15, [&](SkillInstance& s) {
         if (keepStandingTime >= s.skillConfigInfo->triggerParam1) {
             keepStandingTime = 0;
             s.UseSkill();
@@ -468,7 +498,9 @@ void SkillManager::TriggerType14And15(float& keepMovingTime, float& keepStanding
 }
 
 void SkillManager::TriggerType16() {
-    ForEachLive(allHeroSkillList, 16, [&](SkillInstance& s) {
+    TriggerScope scope(*this);
+    scope.list() = allHeroSkillList;
+    ForEachLive(scope.list(), 16, [&](SkillInstance& s) {
         if (static_cast<float>(++s.curLevelUpCount) >= s.skillConfigInfo->triggerParam1) {
             s.curLevelUpCount = 0;
             s.UseSkill();

@@ -11,6 +11,7 @@
 // A destroyed instance leaves its stores at once and is freed at the end of the next Tick (or at
 // UnInit), so a caller mid-pass never holds a freed instance.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -104,7 +105,7 @@ public:
 
 private:
     void CheckLoopSkill();
-    void CollectForTrigger(int32_t unitGuid);
+    class TriggerScope;
     void KillUnitsOf(int32_t skillGuid, bool bulletsOnly);
     void ReleaseDestroyed();
     SkillInstance* Track(std::unique_ptr<SkillInstance> skill);
@@ -126,7 +127,8 @@ private:
     std::unordered_map<int32_t, bool> loopUseStateDic;
 
     std::vector<int32_t> keyScratch_;
-    std::vector<SkillInstance*> triggerScratch_;
+    std::deque<std::vector<SkillInstance*>> triggerStack_;  // a deque: growing keeps outer scopes valid
+    size_t triggerDepth_ = 0;
     std::vector<SkillInstance*> heroScratch_;
     std::vector<SkillInstance*> singleScratch_;
 };

@@ -29,6 +29,7 @@ TEST_F(SkillTest, SingleHeroSkillUpgradesCastsAndRestartsItsCooldownUntilMax) {
     Drop(20);
     for (int lv = 1; lv <= 3; ++lv) {
         SkillConfigInfo& s = Skill(200 + lv, 20, lv, 3);
+        s.activeSkill = 1;  // a chosen line: one instance that levels up
         s.effectType = kSpawnBullet;
         s.effectParam1 = {kBullet};
         s.effectParam2 = {1};
