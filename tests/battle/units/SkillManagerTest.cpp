@@ -449,3 +449,42 @@ TEST_F(SkillTest, RandomDropPicksByCumulativeWeights) {
 }
 
 }  // namespace horde::battle::test
+
+namespace horde::battle::test {
+
+TEST_F(SkillTest, MovingAndStandingTriggersResetTheirClock) {
+    UnitInstance& hero = StartHero();
+    SkillConfigInfo& m = Skill(1700, 170);
+    m.triggerType = 14;
+    m.triggerParam1 = 2;
+    SkillConfigInfo& st = Skill(1701, 171);
+    st.triggerType = 15;
+    st.triggerParam1 = 1;
+    SkillInstance* moving = skills->SetOrAddSkillInstance(hero.Guid, 1700, 0);
+    SkillInstance* standing = skills->SetOrAddSkillInstance(hero.Guid, 1701, 0);
+    float keepMoving = 1.5f, keepStanding = 1;
+    skills->TriggerType14And15(keepMoving, keepStanding);
+    EXPECT_EQ(moving->useCount, 0);
+    EXPECT_FLOAT_EQ(keepMoving, 1.5f);
+    EXPECT_EQ(standing->useCount, 1);
+    EXPECT_FLOAT_EQ(keepStanding, 0);
+}
+
+TEST_F(SkillTest, GroupQueriesSeeOrdinaryThenLoopSkillsButHasSkillOnlyOrdinary) {
+    StartHero();
+    UnitInstance* monster = units->Get(Monster());
+    Skill(1800, 180).loopSkill = 1;
+    Skill(1801, 181);
+    skills->CreateLoopSkill(1800, monster->Guid);
+    SkillInstance* plain = skills->SetOrAddSkillInstance(monster->Guid, 1801, 0);
+    EXPECT_FALSE(skills->HasSkill(monster->Guid, 180));
+    EXPECT_TRUE(skills->HasSkill(monster->Guid, 181));
+    EXPECT_EQ(skills->GetInstanceByGroupAndUnitGuid(181, monster->Guid), plain);
+    ASSERT_NE(skills->GetInstanceByGroupAndUnitGuid(180, monster->Guid), nullptr);
+    skills->DestroyInstanceByUnitId(monster->Guid);
+    EXPECT_EQ(skills->GetInstanceByGroupAndUnitGuid(180, monster->Guid), nullptr);
+    EXPECT_EQ(skills->InstanceCount(), 0u);
+    skills->Tick(0.016f);
+}
+
+}  // namespace horde::battle::test
