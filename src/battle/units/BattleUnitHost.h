@@ -28,6 +28,16 @@ public:
     engine::crowd::CrowdSimulator* Crowd() override;
     engine::Random* Random() override;
     void InitFinish() override;
+    // Monsters (BattleUnitHostEnemy.cpp).
+    BattleUtils::SpawnView EnemySpawnView() const override;
+    bool IsInScreen(engine::Vector2 p) const override;
+    ConfigRef<LevelBaseConfigInfo> LevelConfig() const override;
+    bool IsBattleOver() const override;
+    void AddKillMonsterCount() override;
+    void BossDeath(int32_t templateId) override;
+    void PlayMonsterHitSound() override;
+    void RefreshBossHp() override;
+    void SetTargetInfoVisible(bool visible) override;
 
 private:
     BattleManager& battle_;
