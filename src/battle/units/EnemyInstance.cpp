@@ -70,14 +70,15 @@ bool EnemyInstance::IsBoss(UnitManager& mgr) {
     return unit && IsBossUnit(*unit);
 }
 
-void EnemyInstance::ResetData(int32_t unitId) {
+void EnemyInstance::ResetData(UnitInstance& unit) {
+    unit.isDeathCount = true;
     curUnitState = UnitInstanceState::Init;
     isBreakMove = false;
     isHurt = false;
     hurtAnimTime = 0;
     fillPhase = 0;
     frozen = false;
-    agent.Reset(unitId);
+    agent.Reset(unit.Guid);
 }
 
 void EnemyInstance::InitCallback(UnitManager& mgr) {

@@ -19,6 +19,7 @@
 namespace horde::battle {
 
 class UnitManager;
+class UnitInstance;
 
 // Common bookkeeping of a wrapper in its arena.
 struct UnitWrapperState {
@@ -52,7 +53,7 @@ public:
     void Tick(UnitManager& mgr, float dt);
     void StartSkill(UnitManager& mgr);
     // Every (re)initialisation: state Init, the per-life presentation cleared.
-    void ResetData(int32_t unitId);
+    void ResetData(UnitInstance& unit);
     // The object is placed: agent, freeze tint, state Run.
     void InitCallback(UnitManager& mgr);
     void ChangeStatus(UnitManager& mgr, UnitInstanceState state, int32_t skillAnim = 0, bool force = false);

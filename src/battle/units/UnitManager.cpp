@@ -348,7 +348,7 @@ UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) 
     const bool positioned = param.appearPos.x != 0 || param.appearPos.y != 0;
     if (!positioned && param.monsterType != static_cast<int32_t>(MonsterType::Boss) && unit.unitConfigInfo)
         unit.goPosition = EnemyInstance::AppearPosition(*this, param, *unit.unitConfigInfo);
-    enemy->ResetData(id);
+    enemy->ResetData(unit);
     enemy->w.unit = h;
     enemy->w.templateId = param.templateId;
     enemy->w.destroyed = false;
