@@ -181,3 +181,48 @@ TEST_F(EnemyTest, ARecycledMonsterCarriesNothingFromItsLastLife) {
 
 }  // namespace
 }  // namespace horde::battle::test
+
+namespace horde::battle::test {
+namespace {
+
+class CrowdHost : public RecordingHost {
+public:
+    engine::crowd::CrowdSimulator* Crowd() override { return &crowd; }
+    engine::crowd::CrowdSimulator crowd;
+};
+
+TEST_F(EnemyTest, MonstersChaseTheHeroWithAndWithoutACrowd) {
+    UnitConfigInfo& row = const_cast<UnitConfigInfo&>(*rec.rows[kMonster]);
+    row.actionType = 1;
+    row.speed = 2;
+    EnemyInstance& e = Monster({5, 0});
+    UnitInstance& u = *mgr->Get(e.w.unit);
+    for (int k = 0; k < 30; ++k) mgr->TickEnemy(1.0f / 60);
+    EXPECT_LT(u.goPosition.x, 5 - 0.5f);
+    EXPECT_NEAR(u.goPosition.y, 0, 1e-3f);
+    EXPECT_TRUE(u.IsFlip);  // right of the hero
+
+    CrowdHost crowdHost;
+    crowdHost.world = &world;
+    crowdHost.rows = rec.rows;
+    crowdHost.heroes = rec.heroes;
+    crowdHost.poolRoot = rec.poolRoot;
+    crowdHost.grid.Init(4.5f, 8, 2);
+    crowdHost.crowd.SetTimeStep(0.25f);
+    UnitManager crowdMgr(crowdHost);
+    crowdMgr.Init();
+    crowdHost.AnswerAll();
+    UnitInstanceParam p{.templateId = kMonster, .group = 2, .appearPos = {5, 0, 0}};
+    UnitHandle h = crowdMgr.CreateInstance(p);
+    crowdHost.AnswerAll();
+    for (int k = 0; k < 60; ++k) {
+        crowdMgr.TickEnemy(1.0f / 60);
+        crowdHost.crowd.Step();
+    }
+    ASSERT_NE(crowdMgr.Get(h), nullptr);
+    EXPECT_LT(crowdMgr.Get(h)->goPosition.x, 5 - 0.5f);
+    crowdMgr.UnInit();
+}
+
+}  // namespace
+}  // namespace horde::battle::test
