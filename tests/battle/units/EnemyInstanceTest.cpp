@@ -37,6 +37,11 @@ protected:
         mgr = std::make_unique<UnitManager>(rec);
         StartHeroRec();
     }
+    // The manager (a base member) goes before the host it uses (a member of this class).
+    void TearDown() override {
+        mgr.reset();
+        UnitTest::TearDown();
+    }
     void StartHeroRec() {
         mgr->Init();
         rec.AnswerAll();
