@@ -231,3 +231,39 @@ TEST_F(EnemyTest, MonstersChaseTheHeroWithAndWithoutACrowd) {
 
 }  // namespace
 }  // namespace horde::battle::test
+
+namespace horde::battle::test {
+namespace {
+
+TEST(GameAgentTest, DrivesAtSpeedTimesFrameTimeTimesFourPlusATinySeededJitter) {
+    engine::crowd::CrowdSimulator crowd;
+    GameAgent agent;
+    agent.Reset(1000001);
+    agent.sid = crowd.AddAgent({2, 3});
+    Vector2 pos{};
+    EXPECT_FALSE(agent.Drive(crowd, 0.02f, pos)) << "paused after a reset";
+    agent.isPaused = false;
+    agent.speed = 2;
+    agent.normalized = {0, 1};
+    ASSERT_TRUE(agent.Drive(crowd, 0.02f, pos));
+    EXPECT_EQ(pos, (Vector2{2, 3}));
+    EXPECT_FALSE(agent.isFirst);
+    Vector2 v = crowd.GetAgentPrefVelocity(agent.sid);
+    EXPECT_NEAR(v.x, 0, 1e-4f);
+    EXPECT_NEAR(v.y, 0.16f, 1e-4f);
+    // The same id replays the same jitter.
+    GameAgent twin;
+    twin.Reset(1000001);
+    twin.sid = agent.sid;
+    twin.isPaused = false;
+    twin.speed = 2;
+    twin.normalized = {0, 1};
+    twin.Drive(crowd, 0.02f, pos);
+    EXPECT_EQ(crowd.GetAgentPrefVelocity(agent.sid), v);
+    // A deleted agent is not driven.
+    crowd.DeleteAgent(agent.sid);
+    EXPECT_FALSE(twin.Drive(crowd, 0.02f, pos));
+}
+
+}  // namespace
+}  // namespace horde::battle::test
