@@ -291,6 +291,30 @@ void LevelManager::CreateBoss(float x, float y, float z) {
     }
 }
 
+void LevelManager::BossTiming() {
+    if (isBossTime) battle_.OpenBossFight();
+}
+
+void LevelManager::CheckBattleArchivesBossTime() {
+    UnitManager* units = battle_.UnitMgr();
+    const TableManager* tables = battle_.TableMgr();
+    if (!units || !tables) return;
+    const std::vector<int32_t> bosses = curBossList;
+    for (int32_t templateId : bosses) {
+        ConfigRef<UnitConfigInfo> row = tables->GetUnitConfigInfo(templateId);
+        UnitInstanceParam param;
+        param.templateId = templateId;
+        param.skillGuid = -1;
+        param.group = static_cast<int32_t>(UnitGroup::Other);
+        param.monsterType = static_cast<int32_t>(MonsterType::Boss);
+        if (row) {
+            engine::Vector2 p = EnemyInstance::AppearPosition(*units, param, *row);
+            param.appearPos = {p.x, p.y, 0};
+        }
+        units->CreateInstance(param);
+    }
+}
+
 void LevelManager::BossDeath(int32_t unitTemplateId) {
     auto it = std::find(curBossList.begin(), curBossList.end(), unitTemplateId);
     if (it != curBossList.end()) {

@@ -34,6 +34,11 @@ public:
     static std::string FormatTime(float seconds);
     // Creates every template in curBossList at that position as a boss.
     void CreateBoss(float x, float y, float z);
+    // For the scripts (the battle never calls them): while a boss fight runs, open it again (non-
+    // bosses die uncounted, the fence, the boss music); and create every boss of curBossList where
+    // its own appear rule puts it (a resumed fight).
+    void BossTiming();
+    void CheckBattleArchivesBossTime();
     // A boss has died: it leaves curBossList and counts as killed.
     void BossDeath(int32_t unitTemplateId);
 

@@ -110,6 +110,20 @@ TEST_F(LevelTest, TheBossRoadFromWarningToVictory) {
     EXPECT_TRUE(Level().curBossList.empty());
 }
 
+TEST_F(LevelTest, AResumedFightCreatesItsBossesWhereTheirRulePutsThem) {
+    StartLevel(1);
+    Level().curBossList = {2001001, 2001001};
+    Level().CheckBattleArchivesBossTime();
+    EXPECT_EQ(Count(2001001), 2u);
+    Level().isBossTime = false;
+    ClearCalls();
+    Level().BossTiming();  // no fight: nothing
+    EXPECT_EQ(Calls(), "");
+    Level().isBossTime = true;
+    Level().BossTiming();
+    EXPECT_EQ(Calls(), "playSound 2001");  // the boss music, element 0 of bossSound
+}
+
 TEST_F(LevelTest, WeightedChestPicks) {
     IntPairMap one, two, odd;
     one.TryAdd(4001001, 100);
