@@ -28,10 +28,7 @@ bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
 // chapter per hero level; attack is the level's, unscaled.
 float BattleUnitHost::GameLevelHp() const {
     LevelManager* level = battle_.LevelMgr();
-    if (!level || !level->levelBaseConfigInfo) return 0;
-    float hp = static_cast<float>(level->levelBaseConfigInfo->hp);
-    return hp + level->curTime * hp / 60.0f * 0.5f +
-           static_cast<float>(battle_.curLevel) * static_cast<float>(level->levelBaseConfigInfo->chapter);
+    return level ? level->GetGameLevelHp() : 0.0f;
 }
 float BattleUnitHost::GameLevelAttack() const {
     LevelManager* level = battle_.LevelMgr();

@@ -36,6 +36,15 @@ public:
     engine::Vector2 ViewHalfSize() const override;
     bool IsInScreen(engine::Vector2 p) const override;
     engine::Transform* BulletRoot() const override;
+    // Monsters (BattleUnitHostEnemy.cpp).
+    BattleUtils::SpawnView EnemySpawnView() const override;
+    ConfigRef<LevelBaseConfigInfo> LevelConfig() const override;
+    bool IsBattleOver() const override;
+    void AddKillMonsterCount() override;
+    void BossDeath(int32_t templateId) override;
+    void PlayMonsterHitSound() override;
+    void RefreshBossHp() override;
+    void SetTargetInfoVisible(bool visible) override;
 
 private:
     BattleManager& battle_;

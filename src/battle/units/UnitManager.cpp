@@ -343,6 +343,12 @@ UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) 
     unit.wrapperIndex = enemy->w.arenaIndex;
     unit.goPosition = AppearPosition(param);
     unit.InitInstance(param, id);
+    // The level's spawns name no position: the row's appear rule places them. A record that names
+    // one (a boss at the warning marker, a script or tool placing a unit) keeps it.
+    const bool positioned = param.appearPos.x != 0 || param.appearPos.y != 0;
+    if (!positioned && param.monsterType != static_cast<int32_t>(MonsterType::Boss) && unit.unitConfigInfo)
+        unit.goPosition = EnemyInstance::AppearPosition(*this, param, *unit.unitConfigInfo);
+    enemy->ResetData(unit);
     enemy->w.unit = h;
     enemy->w.templateId = param.templateId;
     enemy->w.destroyed = false;
