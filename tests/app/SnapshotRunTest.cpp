@@ -33,7 +33,7 @@ TEST(Program, WritesAFrameImageEveryNthFrame) {
     o.snapshotEvery = 10;
     ASSERT_EQ(horde::app::Run(o), 0);
     for (const char* name : {"frame_000010.png", "frame_000020.png", "frame_000030.png"}) {
-        horde::engine::Image image;
+        horde::engine::FrameImage image;
         std::string error;
         EXPECT_TRUE(horde::engine::ReadPng((root / "shots" / name).string(), image, error)) << name << error;
         EXPECT_EQ(image.width, 1080);
@@ -54,7 +54,7 @@ TEST(Program, SnapshotShowsTheDemoUiScene) {
                             (root / "data").string() + "' --snapshot '" + (root / "shots").string() +
                             "' --snapshot-every 30 >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    horde::engine::Image image;
+    horde::engine::FrameImage image;
     std::string error;
     ASSERT_TRUE(horde::engine::ReadPng((root / "shots" / "frame_000030.png").string(), image, error)) << error;
     using horde::engine::Color32;

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override { Screen::Reset(); }
 
-    Image Render(Camera* camera) {
+    FrameImage Render(Camera* camera) {
         SoftwareRasterizer raster(16, 16);
         raster.Clear({0, 0, 0, 255});
         Camera* cameras[] = {camera};
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(UICanvasRender, DrawsQuadsAndTextBlocksBySortingOrderClippedToScrollViews) {
     test::BuildUiCanvasScene(world);
-    const Image image = Render(ui);
+    const FrameImage image = Render(ui);
     const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, grey{128, 128, 128, 255};
     struct Case { int x, y; Color32 want; };
     for (const Case& c : std::initializer_list<Case>{

@@ -1,6 +1,5 @@
 #pragma once
-// The canvases the UI render test draws, built where the UI's Image is the only Image in sight
-// (the render substitute's frame image shares the name).
+// The canvases the UI render test draws.
 namespace horde::engine {
 class World;
 }
