@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "battle/BattleManager.h"
+#include "battle/JumpNumberManager.h"
 #include "battle/LevelManager.h"
+#include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
 
@@ -52,5 +54,15 @@ engine::Random* BattleUnitHost::Random() {
     return world ? &world->random() : nullptr;
 }
 void BattleUnitHost::InitFinish() { battle_.InitFinish(); }
+UnitSkillHooks* BattleUnitHost::Skills() { return battle_.SkillMgr(); }
+bool BattleUnitHost::IsBossTime() const {
+    LevelManager* level = battle_.LevelMgr();
+    return level && level->isBossTime;
+}
+void BattleUnitHost::ShowDamage(const UnitInstance& unit, int32_t amount) {
+    JumpNumberManager* numbers = battle_.JumpNumberMgr();
+    engine::GameObject* object = unit.UnitSceneObject.Get();
+    if (numbers && object) numbers->CreateInstance(object->transform(), -static_cast<int64_t>(amount));
+}
 
 }  // namespace horde::battle

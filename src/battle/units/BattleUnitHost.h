@@ -28,6 +28,9 @@ public:
     engine::crowd::CrowdSimulator* Crowd() override;
     engine::Random* Random() override;
     void InitFinish() override;
+    UnitSkillHooks* Skills() override;
+    bool IsBossTime() const override;
+    void ShowDamage(const UnitInstance& unit, int32_t amount) override;
 
 private:
     BattleManager& battle_;

@@ -1,13 +1,17 @@
 #pragma once
 // The skills of the battle: the hero's skills and the skill instances that cast on their timers.
 // Created at battle start and dropped at its end; ticked in the states that let skills run.
+// It answers the hit model's skill queries and triggers (UnitSkillHooks); until the skill
+// instances exist it holds no skill, so every query is empty and no trigger fires.
 #include <cstdint>
+
+#include "battle/units/UnitSkillHooks.h"
 
 namespace horde::battle {
 
 class BattleManager;
 
-class SkillManager {
+class SkillManager final : public UnitSkillHooks {
 public:
     explicit SkillManager(BattleManager& battle) : battle_(battle) {}
 

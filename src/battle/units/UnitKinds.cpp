@@ -30,6 +30,7 @@ void PlayerInstance::Tick(UnitManager& mgr, float dt) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit || !unit->isInitFinish) return;
     unit->UpdateLifeTime(dt);
+    unit->UpdateDamageInterval(dt);
     // The hero keeps a cell for its neighbour queries but is never registered in one.
     if (CellGridManager* grid = mgr.Host().Grid()) {
         engine::Vector2 p = unit->ColliderPosition();
@@ -52,6 +53,7 @@ void EnemyInstance::Tick(UnitManager& mgr, float dt) {
         return;
     }
     unit->UpdateLifeTime(dt);
+    unit->UpdateDamageInterval(dt);
     unit->UpdateAttack();
     KeepEnemyCell(mgr, *unit);
     unit->SetTransform();
@@ -71,6 +73,7 @@ void BulletInstance::Tick(UnitManager& mgr, float dt) {
         return;
     }
     unit->UpdateLifeTime(dt);
+    unit->UpdateDamageInterval(dt);
     KeepBulletCell(mgr, *unit);
     unit->SetTransform();
 }
