@@ -46,7 +46,8 @@ void CollisionPasses::Buckets::Build(UnitManager& mgr, const CellGridManager& gr
     count.assign(buckets + 1, 0);
     auto bucketOf = [&](UnitHandle h, UnitInstance*& unit) -> size_t {
         unit = mgr.Get(h);
-        if (!unit || !Takes(*unit, mode)) return SIZE_MAX;
+        // A unit without its object is skipped by every test: leave it out once here.
+        if (!unit || !Takes(*unit, mode) || !unit->HasObject()) return SIZE_MAX;
         int32_t cell = grid.RegisteredCell(h.index);
         if (cell == CellGridManager::defaultIndex) return buckets - 1;
         return grid.IsValidIndex(cell) ? static_cast<size_t>(cell) : SIZE_MAX;
@@ -65,7 +66,7 @@ void CollisionPasses::Buckets::Build(UnitManager& mgr, const CellGridManager& gr
 void CollisionPasses::Snapshot(const std::vector<UnitHandle>& list, std::vector<Member>& out, int mode) {
     out.clear();
     for (UnitHandle h : list)
-        if (UnitInstance* u = mgr_.Get(h); u && Takes(*u, mode)) out.push_back({u, h.index});
+        if (UnitInstance* u = mgr_.Get(h); u && Takes(*u, mode) && u->HasObject()) out.push_back({u, h.index});
 }
 
 bool CollisionPasses::NewMark(uint32_t slot) {
@@ -110,8 +111,8 @@ void CollisionPasses::TestAround(UnitInstance& b, const std::vector<int32_t>* ce
         for (size_t i = buckets.Begin(bucket); i < buckets.End(bucket); ++i) {
             const Member& m = buckets.members[i];
             if (!NewMark(m.slot)) continue;
-            if (bFirst) DealCollision(b, *m.unit);
-            else DealCollision(*m.unit, b);
+            if (bFirst) Test(b, *m.unit);
+            else Test(*m.unit, b);
         }
     }
 }
@@ -125,7 +126,7 @@ void CollisionPasses::RunGrid(const CellGridManager& grid) {
     otherBullets_.Build(mgr_, grid, mgr_.GetBulletInstanceList(), kNotMyGroup, count_);
 
     // The hero against its 5x5 neighbourhood: enemies first, then the other side's bullets.
-    if (UnitInstance* hero = mgr_.PlayerUnitInstance()) {
+    if (UnitInstance* hero = mgr_.PlayerUnitInstance(); hero && hero->HasObject()) {
         int32_t heroCell = grid.IsValidIndex(hero->cellGridIndex) ? hero->cellGridIndex : CellGridManager::defaultIndex;
         const std::vector<int32_t>* around = grid.GetAroundGrid(heroCell, 2);
         for (const Buckets* kind : {&enemies_, &otherBullets_}) {
@@ -140,7 +141,7 @@ void CollisionPasses::RunGrid(const CellGridManager& grid) {
             gather(heroCell);
             if (around)
                 for (int32_t cell : *around) gather(cell);
-            for (const Member& m : heroCandidates_) DealCollision(*hero, *m.unit);
+            for (const Member& m : heroCandidates_) Test(*hero, *m.unit);
         }
     }
 
@@ -156,7 +157,7 @@ void CollisionPasses::RunGrid(const CellGridManager& grid) {
                 NextRound(markNumber_, marks_);
                 if (b.aroundSize > 0) TestAround(b, grid.GetAroundGrid(cell, b.aroundSize), *kind, grid, false);
                 for (size_t k = kind->Begin(bucket); k < kind->End(bucket); ++k)
-                    if (NewMark(kind->members[k].slot)) DealCollision(*kind->members[k].unit, b);
+                    if (NewMark(kind->members[k].slot)) Test(*kind->members[k].unit, b);
             }
         }
     };
@@ -169,20 +170,20 @@ void CollisionPasses::RunBoss() {
     NextRound(passNumber_, cornersPass_);
     Snapshot(mgr_.GetEnemyInstanceList(), listA_, kAll);
     Snapshot(mgr_.GetBulletInstanceList(), listB_, kAll);
-    if (UnitInstance* hero = mgr_.PlayerUnitInstance()) {
-        for (const Member& e : listA_) DealCollision(*hero, *e.unit);
+    if (UnitInstance* hero = mgr_.PlayerUnitInstance(); hero && hero->HasObject()) {
+        for (const Member& e : listA_) Test(*hero, *e.unit);
         for (const Member& b : listB_)
-            if (b.unit->Group != kMy) DealCollision(*hero, *b.unit);
+            if (b.unit->Group != kMy) Test(*hero, *b.unit);
     }
     for (const Member& b : listB_)
         if (b.unit->Group != kOther)
-            for (const Member& e : listA_) DealCollision(*b.unit, *e.unit);
+            for (const Member& e : listA_) Test(*b.unit, *e.unit);
     // Bullets meet bullets across sides only, as in the grid's passes: each pair once, the other
     // side's bullet first.
     for (const Member& m : listB_)
         if (m.unit->Group == kMy)
             for (const Member& o : listB_)
-                if (o.unit->Group != kMy) DealCollision(*o.unit, *m.unit);
+                if (o.unit->Group != kMy) Test(*o.unit, *m.unit);
 }
 
 void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
@@ -238,18 +239,33 @@ void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
 
 // --- one pair -----------------------------------------------------------------------------------------------------
 
-const Corners& CollisionPasses::CornersOf(const UnitInstance& unit, uint32_t slot) {
+const CollisionPasses::Box& CollisionPasses::BoxOf(const UnitInstance& unit, uint32_t slot) {
     if (slot >= corners_.size()) {
         corners_.resize(static_cast<size_t>(slot) + 1);
         cornersPass_.resize(static_cast<size_t>(slot) + 1, 0);
     }
     // Positions, scales and rotations do not change during a pass: one computation per unit.
-    if (reference_ || cornersPass_[slot] != passNumber_) {
-        corners_[slot] = UnitRectangle(unit);
+    if (cornersPass_[slot] != passNumber_) {
+        Box& box = corners_[slot];
+        box.corners = UnitRectangle(unit);
+        box.centre = (box.corners[0] + box.corners[2]) * 0.5f;
+        box.reach = 0;
+        for (const engine::Vector2& c : box.corners) box.reach = std::max(box.reach, (c - box.centre).Magnitude());
         cornersPass_[slot] = passNumber_;
     }
     return corners_[slot];
 }
+
+namespace {
+// True when two shapes within `reach` of their centres cannot meet: the centres are farther apart
+// than the reaches by a margin that float rounding in the exact tests cannot cross. Only a
+// shortcut for the exact tests, never a different answer.
+bool Apart(engine::Vector2 a, engine::Vector2 b, float reach) {
+    float dx = a.x - b.x, dy = a.y - b.y;
+    float limit = reach * 1.001f + 1e-4f;
+    return dx * dx + dy * dy > limit * limit;
+}
+}  // namespace
 
 bool CollisionPasses::OverlapFresh(const UnitInstance& a, const UnitInstance& b) {
     bool ca = IsCircle(a), cb = IsCircle(b);
@@ -278,20 +294,30 @@ bool CollisionPasses::Overlap(UnitInstance& a, uint32_t slotA, UnitInstance& b, 
     if (ca && cb) {
         CircleForCircleTest(a, q1, r1);
         CircleForCircleTest(b, q2, r2);
+        if (Apart(q1, q2, r1 + r2)) return false;
         return IsTwoCircleIntersect(q1, r1, q2, r2);
     }
     if (ca || cb) {
         CircleForBoxTest(ca ? a : b, q1, r1);
-        return CheckOverlap(q1, r1, ca ? CornersOf(b, slotB) : CornersOf(a, slotA));
+        const Box& box = ca ? BoxOf(b, slotB) : BoxOf(a, slotA);
+        if (Apart(q1, box.centre, r1 + box.reach)) return false;
+        return CheckOverlap(q1, r1, box.corners);
     }
-    const Corners& first = CornersOf(a, slotA);
-    const Corners& second = CornersOf(b, slotB);
-    return IsTwoRectanglesIntersect(first, second);
+    const Box& first = BoxOf(a, slotA);
+    const Box& second = BoxOf(b, slotB);
+    if (Apart(first.centre, second.centre, first.reach + second.reach)) return false;
+    return IsTwoRectanglesIntersect(first.corners, second.corners);
 }
 
 void CollisionPasses::DealCollision(UnitInstance& a, UnitInstance& b) {
+    if (!a.HasObject() || !b.HasObject()) return;
+    Test(a, b);
+}
+
+void CollisionPasses::Test(UnitInstance& a, UnitInstance& b) {
+    // The snapshot holds units with objects only; an event may still have retired one.
     UnitStore& store = mgr_.Store();
-    if (!store.IsLive(a.Handle()) || !store.IsLive(b.Handle()) || !a.HasObject() || !b.HasObject()) return;
+    if (!store.IsLive(a.Handle()) || !store.IsLive(b.Handle())) return;
     ++pairsTested;
     if (Overlap(a, a.Handle().index, b, b.Handle().index)) DealCollisionPair(a, b);
     else ExitCollisionPair(a, b);

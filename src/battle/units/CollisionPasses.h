@@ -111,9 +111,17 @@ private:
     void TestAround(UnitInstance& b, const std::vector<int32_t>* cells, const Buckets& buckets, const CellGridManager& grid,
                     bool bFirst);
     bool NewMark(uint32_t slot);
+    // DealCollision for units known to have their objects.
+    void Test(UnitInstance& a, UnitInstance& b);
     bool Overlap(UnitInstance& a, uint32_t slotA, UnitInstance& b, uint32_t slotB);
     static bool OverlapFresh(const UnitInstance& a, const UnitInstance& b);
-    const Corners& CornersOf(const UnitInstance& unit, uint32_t slot);
+    // A box's corners and its bounding circle (centre, radius), for quick rejection.
+    struct Box {
+        Corners corners;
+        engine::Vector2 centre;
+        float reach;
+    };
+    const Box& BoxOf(const UnitInstance& unit, uint32_t slot);
     std::vector<Contact>& SetOf(uint32_t slot);
     void Record(CollisionEvent::Kind kind, const UnitInstance& a, const UnitInstance& b);
 
@@ -123,7 +131,7 @@ private:
     // Per-slot caches, valid for the pass whose number they carry.
     uint32_t passNumber_ = 0;
     std::vector<uint32_t> cornersPass_;
-    std::vector<Corners> corners_;
+    std::vector<Box> corners_;
     uint32_t markNumber_ = 0;
     std::vector<uint32_t> marks_;
     // The frame's snapshot.
