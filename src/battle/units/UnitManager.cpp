@@ -241,6 +241,8 @@ void UnitManager::Tick(float deltaTime) {
 }
 
 void UnitManager::TickPlayer(float deltaTime) {
+    // The end state's wait runs the single passes without Tick: its first pass is a safe point too.
+    ReleasePending();
     if (playerRegistered_) player_.Tick(*this, deltaTime);
 }
 
@@ -746,8 +748,11 @@ void UnitManager::LoadObject(UnitType kind, uint32_t arenaIndex, UnitHandle h) {
     // exists, nothing is instantiated.
     std::weak_ptr<bool> alive = alive_;
     uint64_t epoch = host_->Epoch();
-    host_->GetAsset(address, [this, alive, epoch, kind, arenaIndex, h, row](std::shared_ptr<engine::TemplateAsset> asset) {
-        if (alive.expired() || host_->Epoch() != epoch || !store_.IsLive(h)) return;
+    int32_t id = unit->Guid;
+    host_->GetAsset(address, [this, alive, epoch, kind, arenaIndex, h, id, row](std::shared_ptr<engine::TemplateAsset> asset) {
+        if (alive.expired() || host_->Epoch() != epoch) return;
+        const UnitInstance* target = store_.Get(h);
+        if (!target || target->Guid != id) return;
         if (!asset) {
             Log::Error("EntityBase config id = {0}  resPath = {1} is not find", row->entityBase, row->resPath);
             return;
@@ -774,6 +779,8 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
         return;
     }
     unit->UnitSceneObject = object;
+    // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
+    unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
     if (kind == UnitType::Player) {
         if (engine::crowd::CrowdSimulator* crowd = host_->Crowd()) unit->sid = crowd->AddAgent(unit->goPosition);
@@ -789,7 +796,6 @@ void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Tr
     float s = std::isfinite(unit.initSize) ? unit.initSize : 0.0f;
     unit.goScale = {s, s, s};
     unit.goEulerAngles.x = unit.goEulerAngles.y = 0;
-    unit.InitCollider();
     unit.isInitFinish = true;
     if (unit.Type() == UnitType::Enemy)
         if (engine::crowd::CrowdSimulator* crowd = host_->Crowd(); crowd && !crowd->IsValid(unit.sid))

@@ -84,7 +84,8 @@ public:
     void DealCollisionAllEntity() { collisions_.DealCollisionAllEntity(); }
     CollisionPasses& Collisions() { return collisions_; }
     // Releases what was destroyed since the last safe point: records, wrappers to their pools,
-    // objects destroyed or parked. Run by Tick (before and after its passes) and by UnInit.
+    // objects destroyed or parked. Run by Tick (before and after its passes), by TickPlayer (the
+    // first of the passes the end state runs alone) and by UnInit.
     void ReleasePending();
 
     // --- creation -------------------------------------------------------------------------------------

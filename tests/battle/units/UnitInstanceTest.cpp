@@ -4,6 +4,7 @@
 
 #include "UnitFixture.h"
 #include "battle/units/BattleUtils.h"
+#include "engine/physics/Collider.h"
 
 namespace horde::battle::test {
 namespace {
@@ -141,6 +142,27 @@ TEST_F(UnitTest, DamageCoolDownsRunOutAndLeave) {
     ASSERT_EQ(u.damageIntervalDic.size(), 2u);
     EXPECT_FLOAT_EQ(*u.damageIntervalDic.Find(1), 0.3f);
     EXPECT_FLOAT_EQ(*u.damageIntervalDic.Find(3), 0.1f);
+}
+
+}  // namespace
+}  // namespace horde::battle::test
+
+namespace horde::battle::test {
+namespace {
+
+TEST_F(UnitTest, CollisionShapesAreReadOnceAndTakenOffTheObject) {
+    host.prefabJson = R"({"components": [{"type": "BoxCollider2D", "props": {"offset": [0.5, -1], "size": [2, 3]}}]})";
+    StartHero();
+    UnitInstance& u = *mgr->Get(Create(kMonster));
+    host.AnswerAll();
+    world.Step(0.02f);
+    EXPECT_EQ(u.colliderOffset, (engine::Vector2{0.5f, -1}));
+    EXPECT_EQ(u.boxColliderSize, (engine::Vector2{2, 3}));
+    EXPECT_EQ(u.UnitSceneObject->GetComponent<engine::BoxCollider2D>(), nullptr);
+    u.goScale = {2, 2, 2};
+    EXPECT_FLOAT_EQ(u.GetOverSize(), 8.0f);  // max(2 + 0.5, 3 + 1) x scale
+    u.circleColliderRadius = 0.5f;
+    EXPECT_FLOAT_EQ(u.GetOverSize(), 4.0f);  // (2 x 0.5 + max(0.5, 1)) x scale
 }
 
 }  // namespace

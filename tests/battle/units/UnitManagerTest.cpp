@@ -247,5 +247,36 @@ TEST_F(UnitTest, ANonFinitePositionNeverReachesTheTransformOrTheGrid) {
     EXPECT_EQ(host.grid.RegisteredCell(e.index), -1);
 }
 
+TEST_F(UnitTest, TheHeroArrivesFromItsTemplateOrAtOnceWithoutOne) {
+    mgr->Init();
+    EXPECT_EQ(mgr->GetPlayerUnitGuid(), 0);  // its object is still loading
+    EXPECT_EQ(host.initFinishCount, 0);
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests[0].address, "Assets/GameAsset/Prefabs/Scene/Hero/Hero.prefab");
+    host.AnswerAll();
+    EXPECT_EQ(host.initFinishCount, 1);
+    EXPECT_EQ(*mgr->GetUnitByTemplateId(kHero), (UnitManager::HandleList{mgr->PlayerUnitInstance()->Handle()}));
+
+    UnitManager bare(host);
+    host.heroes.clear();  // no Hero row: no template, a bare object at once
+    bare.Init();
+    EXPECT_EQ(host.initFinishCount, 2);
+    ASSERT_NE(bare.PlayerUnitInstance(), nullptr);
+    EXPECT_TRUE(bare.PlayerUnitInstance()->HasObject());
+}
+
+TEST_F(UnitTest, PickUpEffectsComeBackFromTheirPool) {
+    std::vector<engine::GameObject*> got;
+    mgr->GetPickItemEffect("Pick", [&](engine::GameObject* go) { got.push_back(go); });
+    host.AnswerAll();
+    ASSERT_EQ(got.size(), 1u);
+    mgr->RecyclePickItemEffect("Pick", got[0]);
+    mgr->RecyclePickItemEffect("Pick", nullptr);
+    EXPECT_FALSE(got[0]->activeSelf());
+    mgr->GetPickItemEffect("Pick", [&](engine::GameObject* go) { got.push_back(go); });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], got[0]);
+}
+
 }  // namespace
 }  // namespace horde::battle::test
