@@ -97,6 +97,14 @@ TEST_F(CollisionTest, KillLineTurnsANearlyFatalBlowIntoAKill) {
         ASSERT_EQ(target.curHp, 100);
         EXPECT_EQ(bullet.CheckAddDamageSkill(target, 50), blow) << ownValue << " " << ownRate << " " << heroValue;
     }
+    // Before the hero has arrived its side's units use their own line.
+    mgr = std::make_unique<UnitManager>(host);
+    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kMy);
+    bullet.killLineValue = 50;
+    UnitInstance& target = Make(kCMonster, {0, 0}, kOther);
+    ASSERT_EQ(mgr->PlayerUnitInstance(), nullptr);
+    EXPECT_EQ(bullet.CheckAddDamageSkill(target, 50), 100);
+    EXPECT_EQ(bullet.CheckAddDamageSkill(target, 40), 40);
 }
 
 TEST_F(CollisionTest, BonusSkillsCountOnceForTheHeroAndAddTheHerosForItsBullets) {
