@@ -311,6 +311,8 @@ bool CollisionPasses::Overlap(UnitInstance& a, uint32_t slotA, UnitInstance& b, 
 
 void CollisionPasses::DealCollision(UnitInstance& a, UnitInstance& b) {
     if (!a.HasObject() || !b.HasObject()) return;
+    // Outside the passes the units may have moved since the last one: no cached box is reused.
+    if (!reference_) NextRound(passNumber_, cornersPass_);
     Test(a, b);
 }
 

@@ -71,6 +71,18 @@ TEST_F(CollisionTest, AnOversizeBulletTestsEachNeighbourOncePerPass) {
     EXPECT_EQ(mgr->Collisions().pairsTested - before, 2u);
 }
 
+TEST_F(CollisionTest, APairTestedOnItsOwnSeesWhereTheBoxesAreNow) {
+    Hero({0, 20});
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther, 0, {1, 1});
+    UnitInstance& bullet = Make(kCMyBullet, {0.5f, 0.5f}, kMy, 0, {1, 1});
+    CollisionPasses& passes = mgr->Collisions();
+    passes.DealCollision(monster, bullet);
+    ASSERT_TRUE(passes.IsTouching(monster, bullet.Guid));
+    bullet.goPosition = {3, 3};
+    passes.DealCollision(monster, bullet);
+    EXPECT_FALSE(passes.IsTouching(monster, bullet.Guid));
+}
+
 TEST_F(CollisionTest, UnregisteringAUnitDropsItFromItsPartnersSets) {
     UnitInstance& hero = Hero({0, 0});
     UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kOther);
