@@ -6,7 +6,9 @@
 //   circles, half rotated boxes.
 // - Boss mode: 3 bosses and 50 enemies with 300 or 1,000 bullets split 70/30 between the sides.
 // Reports ns per frame for the passes and the reference, their ratio, pairs tested per frame and
-// the passes' heap allocations per frame after warm-up.
+// the passes' heap allocations per frame after warm-up. Grid scenes also report the plain
+// all-pairs pass (every hero, enemy and bullet pair of the boss form tested with the geometry,
+// on a copy of the scene) and its ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -161,6 +163,22 @@ void Run(benchmark::State& state, const Scene& scene) {
         ++runs;
     }
     double n = static_cast<double>(runs);
+    if (!scene.boss) {
+        // The all-pairs pass changes which pairs touch: it runs on its own copy of the scene.
+        BenchHost allHost(world);
+        UnitManager all(allHost);
+        Build(all, allHost, scene);
+        allHost.boss = true;
+        for (int i = 0; i < kWarmUp; ++i) all.Collisions().DealCollisionAllEntity();
+        uint64_t p0 = all.Collisions().pairsTested;
+        auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f) all.Collisions().DealCollisionAllEntity();
+        auto t1 = Clock::now();
+        double allNs = std::chrono::duration<double, std::nano>(t1 - t0).count() / kFrames;
+        state.counters["all_pairs_ns_per_frame"] = allNs;
+        state.counters["all_pairs_over_passes"] = allNs / (fastNs / n);
+        state.counters["all_pairs_pairs_per_frame"] = static_cast<double>(all.Collisions().pairsTested - p0) / kFrames;
+    }
     state.counters["passes_ns_per_frame"] = fastNs / n;
     state.counters["reference_ns_per_frame"] = refNs / n;
     state.counters["reference_over_passes"] = refNs / fastNs;
