@@ -240,10 +240,8 @@ void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
 // --- one pair -----------------------------------------------------------------------------------------------------
 
 const CollisionPasses::Box& CollisionPasses::BoxOf(const UnitInstance& unit, uint32_t slot) {
-    if (slot >= corners_.size()) {
-        corners_.resize(static_cast<size_t>(slot) + 1);
-        cornersPass_.resize(static_cast<size_t>(slot) + 1, 0);
-    }
+    // Overlap sized the cache for both units of the pair: a reference to one box stays valid
+    // while the other is computed.
     // Positions, scales and rotations do not change during a pass: one computation per unit.
     if (cornersPass_[slot] != passNumber_) {
         Box& box = corners_[slot];
@@ -288,6 +286,10 @@ bool CollisionPasses::OverlapFresh(const UnitInstance& a, const UnitInstance& b)
 
 bool CollisionPasses::Overlap(UnitInstance& a, uint32_t slotA, UnitInstance& b, uint32_t slotB) {
     if (reference_) return OverlapFresh(a, b);
+    if (size_t need = static_cast<size_t>(std::max(slotA, slotB)) + 1; need > corners_.size()) {
+        corners_.resize(need);
+        cornersPass_.resize(need, 0);
+    }
     bool ca = IsCircle(a), cb = IsCircle(b);
     engine::Vector2 q1, q2;
     float r1, r2;
