@@ -45,6 +45,9 @@ public:
     void PlayMonsterHitSound() override;
     void RefreshBossHp() override;
     void SetTargetInfoVisible(bool visible) override;
+    UnitSkillHooks* Skills() override;
+    bool IsBossTime() const override;
+    void ShowDamage(const UnitInstance& unit, int32_t amount) override;
 
 private:
     BattleManager& battle_;

@@ -9,6 +9,7 @@ void PlayerInstance::Tick(UnitManager& mgr, float dt) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit || !unit->isInitFinish) return;
     unit->UpdateLifeTime(dt);
+    unit->UpdateDamageInterval(dt);
     // The hero keeps a cell for its neighbour queries but is never registered in one.
     if (CellGridManager* grid = mgr.Host().Grid()) {
         engine::Vector2 p = unit->ColliderPosition();
