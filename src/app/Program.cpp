@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/render/FrameSnapshots.h"
 #include "foundation/Log.h"
+#include "hud/HudComponentTypes.h"
+#include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
 
@@ -19,6 +23,7 @@ int Run(const Options& options) {
         return 2;
     }
 
+    hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::World world({.seed = options.seed});
     Wiring wiring(world, options);
     if (!wiring.ok()) {
@@ -27,9 +32,19 @@ int Run(const Options& options) {
     }
     wiring.BuildFirstScene();
 
+    // Made only when asked for: without it nothing is drawn.
+    std::unique_ptr<engine::FrameSnapshots> snapshots;
+    if (!options.snapshotDir.empty()) {
+        snapshots = std::make_unique<engine::FrameSnapshots>(
+            world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
+        snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
+        snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
+    }
+
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         world.Step(options.dt);
+        if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
     }
     world.SendQuit();

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "battle/units/AnimBindings.h"
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
+#include "engine/anim/AnimComponentTypes.h"
 #include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
 #include "content/ResourceModule.h"
@@ -113,6 +115,8 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
 
     // The battle scene's template carries the battle manager.
     battle::RegisterBattleComponentTypes();
+    // Templates may carry skeletons and animators.
+    engine::RegisterAnimComponentTypes();
 
     // Every script environment gets the layers' classes under Core before any script runs.
     LuaModule::ClearBindingInstallers();
@@ -123,6 +127,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         content::RegisterContentBindings(env);
         content::RegisterWebBindings(env);
         battle::RegisterBattleBindings(env);
+        battle::RegisterAnimBindings(env);
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);

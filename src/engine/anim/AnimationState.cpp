@@ -215,6 +215,10 @@ void AnimationState::Update(float deltaTime) {
     if (updating_ || draining_) return;  // from inside a listener: the running update covers it
     if (!std::isfinite(deltaTime) || deltaTime < 0) deltaTime = 0;
     updating_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{updating_};
     FreeRetired();
     const float stateDelta = deltaTime * (std::isfinite(timeScale) ? timeScale : 0.0f);
     for (int track = 0; track < kMaxTracks; ++track) {
@@ -248,7 +252,6 @@ void AnimationState::Update(float deltaTime) {
         }
     }
     Drain();
-    updating_ = false;
 }
 
 void AnimationState::Apply(Skeleton& skeleton) const {
@@ -296,6 +299,15 @@ void AnimationState::RemoveListener(int token) {
 void AnimationState::Drain() {
     if (draining_) return;  // the outer drain delivers what a listener raised
     draining_ = true;
+    // A listener that throws (a script error) ends this delivery; the state stays usable and the
+    // undelivered notices are dropped rather than delivered out of order later.
+    struct Reset {
+        AnimationState& s;
+        ~Reset() {
+            s.notices_.clear();
+            s.draining_ = false;
+        }
+    } reset{*this};
     for (size_t i = 0; i < notices_.size(); ++i) {
         const Notice n = notices_[i];
         const EventData* ev = n.event >= 0 ? &data_->events[static_cast<size_t>(n.event)] : nullptr;
@@ -309,8 +321,6 @@ void AnimationState::Drain() {
             if (fn) fn(n.type, *n.entry, ev);
         }
     }
-    notices_.clear();
-    draining_ = false;
 }
 
 void AnimationState::FreeRetired() {

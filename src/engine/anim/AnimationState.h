@@ -11,7 +11,8 @@
 // - Complete once, for an entry that does not loop, when its time reaches the animation's end
 //   while it is current — never for one replaced or cleared before that;
 // - Event for each event key the entry's time passes (every cycle of a looping entry).
-// Notifications raised inside a listener are delivered after it returns, in order.
+// Notifications raised inside a listener are delivered after it returns, in order. A listener
+// that throws ends that delivery (the rest of its notices are dropped); the state stays usable.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -157,10 +157,11 @@ void AssetSystem::Impl::Pump() {
 
     auto lateNow = std::move(late);
     late.clear();
-    for (auto& [op, cb] : lateNow) {
+    for (auto& entry : lateNow) {  // no structured binding: clang 14 cannot capture one
+        const OpPtr& op = entry.first;
         if (op->released) continue;
         AsyncOperationHandle h(op);
-        Guarded([&] { cb(h); });
+        Guarded([&] { entry.second(h); });
     }
     // Remote work finishes on its own thread: look again next frame.
     bool waiting = std::any_of(pending.begin(), pending.end(),

@@ -35,7 +35,7 @@ public:
         return ::operator new(n);
     }
 
-    static void Free(void* p, size_t n) noexcept {
+    static void Free(void* p, [[maybe_unused]] size_t n) noexcept {
 #ifndef HORDE_BLOCK_POOL_OFF
         if (n == sizeof(T) && kept_ < kKeep) {
             auto* b = static_cast<Block*>(p);
@@ -45,7 +45,7 @@ public:
             return;
         }
 #endif
-        ::operator delete(p, n);
+        ::operator delete(p);
     }
 
 private:

@@ -14,6 +14,7 @@ GameObject* GameObject::Create(std::string_view name, Transform* parent) {
 
 GameObject::GameObject(World* world, std::string_view name) : world_(world) {
     SetName(name);
+    components_.reserve(2);  // the transform and, most often, one more: one allocation, not two
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->owner_ = this;

@@ -100,6 +100,17 @@ int Nearest(const Candidates& c, int limit, uint64_t* outKeys, int32_t* outChose
     return count;
 }
 
+// Per agent of a step, in computing order, each read in one piece.
+struct Motion {
+    float vx, vy, radius;
+    int32_t id;
+};
+struct Own {
+    float prefX, prefY, maxSpeed, range, horizon;
+    int32_t limit;  // most neighbours
+    int32_t slot;
+};
+
 // What one lane needs to compute one agent at a time: its stretch of the lane arrays.
 struct Lane {
     uint64_t* keys;     // the nearest so far: distance bits, then id
@@ -138,8 +149,9 @@ struct CrowdSimulator::Impl {
     std::vector<float> liveX, liveY;  // their positions, input of the grid
     std::vector<Point> spos;  // interleaved: the neighbour scan reads both at once
     std::vector<Point> snew;  // the new velocities
-    std::vector<float> svx, svy, sr;
-    std::vector<int32_t> sid, sslot;
+    std::vector<int32_t> sid;      // ids, read by the scan beside the positions
+    std::vector<Motion> smotion;   // what a neighbour's line needs besides its position
+    std::vector<Own> sown;         // what only the agent itself needs
     int stepCount = 0;
     bool allPairs = false;
     NeighborGrid grid;
@@ -178,8 +190,10 @@ struct CrowdSimulator::Impl {
         const size_t slots = idOfSlot.size();
         if (liveSlot.size() >= slots) return;
         const size_t n = std::max(slots, liveSlot.size() * 2);
-        for (auto* v : {&liveSlot, &sid, &sslot}) v->resize(n);
-        for (auto* v : {&liveX, &liveY, &svx, &svy, &sr}) v->resize(n);
+        for (auto* v : {&liveSlot, &sid}) v->resize(n);
+        for (auto* v : {&liveX, &liveY}) v->resize(n);
+        smotion.resize(n);
+        sown.resize(n);
         spos.resize(n);
         snew.resize(n);
         grid.Reserve(static_cast<int>(n));
@@ -242,12 +256,12 @@ struct CrowdSimulator::Impl {
     // Agent k's new velocity from the step's packed arrays, into snew[k]. Reads the shared arrays only.
     void ComputeAgent(int k, Lane& lane) {
         const size_t ks = static_cast<size_t>(k);
-        const size_t slot = static_cast<size_t>(sslot[ks]);
-        const int limit = maxNeighbors[slot];
+        const Own& own = sown[ks];
+        const int limit = own.limit;
         int count = 0;
         if (limit > 0) {
             const float x = spos[ks].x, y = spos[ks].y;
-            const float range = neighborDist[slot];
+            const float range = own.range;
             const float rangeSq = range * range;
             uint64_t* keys = lane.keys;
             int32_t* chosen = lane.chosen;
@@ -279,17 +293,19 @@ struct CrowdSimulator::Impl {
             }
         }
 
-        const orca::Body self{{spos[ks].x, spos[ks].y}, {svx[ks], svy[ks]}, sr[ks], sid[ks]};
-        const double invHorizon = 1.0 / static_cast<double>(timeHorizon[slot]);
+        const Motion& me = smotion[ks];
+        const orca::Body self{{spos[ks].x, spos[ks].y}, {me.vx, me.vy}, me.radius, me.id};
+        const double invHorizon = 1.0 / static_cast<double>(own.horizon);
         for (int m = 0; m < count; ++m) {
             const size_t j = static_cast<size_t>(lane.chosen[static_cast<size_t>(m)]);
-            const orca::Body other{{spos[j].x, spos[j].y}, {svx[j], svy[j]}, sr[j], sid[j]};
+            const Motion& it = smotion[j];
+            const orca::Body other{{spos[j].x, spos[j].y}, {it.vx, it.vy}, it.radius, it.id};
             lane.lines[static_cast<size_t>(m)] = orca::AvoidanceLine(self, other, invHorizon, invStep);
         }
         const size_t lines = static_cast<size_t>(count);
         const orca::Vec v = orca::SolveVelocity(std::span<const orca::Line>(lane.lines, lines),
                                                 std::span<orca::Line>(lane.scratch, lines),
-                                                {prefX[slot], prefY[slot]}, maxSpeed[slot]);
+                                                {own.prefX, own.prefY}, own.maxSpeed);
         // Written in computing order, so that each lane writes its own stretch of memory rather
         // than scattered slots that share cache lines with other lanes' agents.
         snew[ks] = {ToFloat(v.x), ToFloat(v.y)};
@@ -323,11 +339,10 @@ struct CrowdSimulator::Impl {
             const size_t ks = static_cast<size_t>(k);
             const size_t slot = static_cast<size_t>(liveSlot[order ? static_cast<size_t>(order[ks]) : ks]);
             spos[ks] = {px[slot], py[slot]};
-            svx[ks] = vx[slot];
-            svy[ks] = vy[slot];
-            sr[ks] = radius[slot];
             sid[ks] = idOfSlot[slot];
-            sslot[ks] = static_cast<int32_t>(slot);
+            smotion[ks] = {vx[slot], vy[slot], radius[slot], idOfSlot[slot]};
+            sown[ks] = {prefX[slot],        prefY[slot],       maxSpeed[slot],
+                        neighborDist[slot], timeHorizon[slot], maxNeighbors[slot], static_cast<int32_t>(slot)};
         }
 
         invStep = 1.0 / static_cast<double>(timeStep);
@@ -336,7 +351,7 @@ struct CrowdSimulator::Impl {
         const double dt = timeStep;
         for (int k = 0; k < n; ++k) {
             const size_t ks = static_cast<size_t>(k);
-            const size_t slot = static_cast<size_t>(sslot[ks]);
+            const size_t slot = static_cast<size_t>(sown[ks].slot);
             vx[slot] = snew[ks].x;
             vy[slot] = snew[ks].y;
             px[slot] = ToFloat(static_cast<double>(px[slot]) + static_cast<double>(vx[slot]) * dt);

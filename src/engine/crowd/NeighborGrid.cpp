@@ -14,11 +14,7 @@ void NeighborGrid::Reserve(int points) {
 }
 
 void NeighborGrid::Build(const float* x, const float* y, int n, double cellSize) {
-    if (n <= 0) {
-        columns_ = rows_ = 1;
-        cellStart_[0] = cellStart_[1] = 0;
-        return;
-    }
+    if (n <= 0) return;  // nothing to query; storage may not even be reserved yet
     double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
     for (int i = 1; i < n; ++i) {
         minX = std::min(minX, static_cast<double>(x[i]));
@@ -36,7 +32,6 @@ void NeighborGrid::Build(const float* x, const float* y, int n, double cellSize)
     }
     minX_ = minX;
     minY_ = minY;
-    cell_ = cell;
     invCell_ = 1.0 / cell;
     columns_ = static_cast<int>(columns);
     rows_ = static_cast<int>(rows);

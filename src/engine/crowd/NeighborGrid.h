@@ -50,7 +50,7 @@ private:
         return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(count - 1)));
     }
 
-    double minX_ = 0, minY_ = 0, cell_ = 1, invCell_ = 1;
+    double minX_ = 0, minY_ = 0, invCell_ = 1;
     int columns_ = 1, rows_ = 1;
     size_t maxCells_ = 1;
     std::vector<int32_t> cellOf_;     // per input point

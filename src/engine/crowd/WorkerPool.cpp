@@ -4,6 +4,9 @@
 #include <system_error>
 
 namespace horde::engine::crowd {
+namespace {
+constexpr int kMinChunksPerLane = 2;
+}  // namespace
 
 WorkerPool::~WorkerPool() { StopAll(); }
 
@@ -72,7 +75,8 @@ void WorkerPool::WorkerLoop(int lane, uint32_t seen) {
 void WorkerPool::Run(Task task, void* context, int count, int chunk) {
     if (count <= 0) return;
     chunk = std::max(chunk, 1);
-    if (threads_.empty() || count <= chunk) {
+    // Waking the workers costs more than a few chunks of work: small runs stay on this thread.
+    if (threads_.empty() || int64_t{count} < int64_t{kMinChunksPerLane} * chunk * Lanes()) {
         task(context, 0, count, 0);
         return;
     }

@@ -32,6 +32,7 @@ public:
     int Lanes() const { return static_cast<int>(threads_.size()) + 1; }
 
     // Runs task over [0, count) in chunks of `chunk`, on every lane, and returns when all are done.
+    // A run too small to give each lane a couple of chunks runs on the calling thread alone.
     void Run(Task task, void* context, int count, int chunk);
 
 private:

@@ -183,3 +183,25 @@ TEST(AnimationState, ListenersMayReplaceTheAnimationTheyHear) {
 
 }  // namespace
 }  // namespace horde::engine
+
+namespace horde::engine {
+namespace {
+
+TEST(AnimationState, AThrowingListenerLeavesTheStateUsable) {
+    AnimationState s(test::ArmData());
+    bool raise = true;
+    int starts = 0;
+    s.AddListener([&](AnimEventType t, TrackEntry&, const EventData*) {
+        if (t != AnimEventType::Start) return;
+        ++starts;
+        if (raise) throw std::runtime_error("script error");
+    });
+    EXPECT_THROW(s.SetAnimation(0, "walk", true), std::runtime_error);
+    raise = false;
+    ASSERT_NE(s.SetAnimation(0, "wave", false), nullptr);
+    EXPECT_EQ(starts, 2);  // delivery still works
+    s.Update(0.1f);
+}
+
+}  // namespace
+}  // namespace horde::engine

@@ -344,3 +344,17 @@ TEST(World, TeardownCallbacksMayDestroyAnotherObjectOfTheDyingTree) {
         EXPECT_EQ(world.ObjectCount(), 0u);
     }
 }
+
+TEST(World, AHandleStaysNullWhenItsObjectsStorageIsReused) {
+    World world;
+    GameObject* go = world.CreateGameObject("old");
+    Handle<GameObject> old(go);
+    Handle<Transform> oldTransform(go->transform());
+    world.DestroyImmediate(go);
+    // Freed storage is handed to the next objects made; the old handles must not see them.
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 4; ++i) fresh.push_back(world.CreateGameObject("new"));
+    EXPECT_EQ(old.Get(), nullptr);
+    EXPECT_EQ(oldTransform.Get(), nullptr);
+    for (GameObject* f : fresh) EXPECT_NE(f->Id(), old.Id());
+}

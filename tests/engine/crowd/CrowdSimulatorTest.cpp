@@ -76,21 +76,30 @@ TEST(CrowdStep, GridMatchesAllPairs) {
         int count;
         float side;
         AgentDefaults defaults;
+        AgentDefaults laterDefaults;  // for the second half of the agents
     };
     const AgentDefaults battle{};
     const AgentDefaults wide{.neighborDist = 2.5f, .maxNeighbors = 12, .timeHorizon = 2.0f};
-    for (const Case& c : std::initializer_list<Case>{{1, 200, 40, battle},   // sparse
-                                                     {2, 400, 12, battle},   // packed
-                                                     {3, 800, 8, battle},    // overlapping
-                                                     {4, 300, 10, wide},
-                                                     {5, 50, 1000, wide}}) {  // spread out: large cells
+    for (const Case& c : std::initializer_list<Case>{{1, 200, 40, battle, battle},   // sparse
+                                                     {2, 400, 12, battle, battle},   // packed
+                                                     {3, 800, 8, battle, battle},    // overlapping
+                                                     {4, 300, 10, wide, wide},
+                                                     {5, 50, 1000, wide, wide},      // spread out: large cells
+                                                     {6, 400, 10, battle, wide}}) {  // reaches differ
         SCOPED_TRACE(c.seed);
         auto scene = RandomScene(c.seed, c.count, c.side);
+        const size_t half = scene.size() / 2;
+        std::vector<AgentSpec> first(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(half));
+        std::vector<AgentSpec> second(scene.begin() + static_cast<std::ptrdiff_t>(half), scene.end());
         CrowdSimulator grid, brute;
-        Configure(grid, c.defaults);
-        Configure(brute, c.defaults);
-        auto ids = Populate(grid, scene, InOrder(scene.size()));
-        Populate(brute, scene, InOrder(scene.size()));
+        std::vector<AgentId> ids;
+        for (CrowdSimulator* sim : {&grid, &brute}) {
+            Configure(*sim, c.defaults);
+            ids = Populate(*sim, first, InOrder(first.size()));
+            sim->SetAgentDefaults(c.laterDefaults);
+            auto more = Populate(*sim, second, InOrder(second.size()));
+            ids.insert(ids.end(), more.begin(), more.end());
+        }
         // Holes in the storage: every seventh agent leaves before the first step.
         for (size_t i = 0; i < ids.size(); i += 7) {
             grid.DeleteAgent(ids[i]);
@@ -123,7 +132,8 @@ TEST(CrowdStep, DegenerateScenesStayFinite) {
     std::vector<AgentSpec> mixed;
     for (int i = 0; i < 30; ++i)
         mixed.push_back({{static_cast<float>(i % 3) * 1e-7f, 0}, {i % 2 ? 1e-30f : -1.0f, 0}, i % 4 ? 0.3f : 0.0f});
-    std::vector<AgentSpec> huge{{{3e38f, -3e38f}, {1, 1}}, {{-3e38f, 3e38f}, {-1, 0}}, {{3e38f, 3e38f}, {0, 0}}};
+    std::vector<AgentSpec> huge{{{3e38f, -3e38f}, {1, 1}}, {{-3e38f, 3e38f}, {-3e38f, 3e38f}}, {{3e38f, 3e38f}, {0, 0}},
+                                {{3e38f, 3e38f}, {3e38f, 0}, 3e38f}};
     for (const Case& c : std::initializer_list<Case>{
              {"one point", onePoint, {}},
              {"one point, one velocity", onePointMoving, {}},
@@ -254,6 +264,18 @@ TEST(CrowdAgents, IdsAreNotReusedUntilClear) {
     EXPECT_EQ(sim.AddAgent({0, 0}), 0);
 }
 
+TEST(CrowdStep, EmptyCrowdSteps) {
+    CrowdSimulator sim;
+    sim.Step();  // nothing reserved yet
+    sim.StepBruteForce();
+    AgentId id = sim.AddAgent({1, 1});
+    sim.DeleteAgent(id);
+    sim.Step();  // storage, but nobody in it
+    sim.Clear();
+    sim.Step();
+    EXPECT_EQ(sim.AgentCount(), 0);
+}
+
 TEST(CrowdAgents, TakeTheDefaultsAtAdd) {
     CrowdSimulator sim;
     sim.SetAgentDefaults({.maxSpeed = 2, .velocity = {0.5f, 0}});
@@ -289,6 +311,7 @@ TEST(CrowdAgents, RefuseNonFiniteInput) {
     sim.SetTimeStep(0);
     sim.SetTimeStep(-1);
     sim.SetAgentDefaults({.maxNeighbors = -1});
+    sim.SetAgentDefaults({.maxNeighbors = 1025});
     sim.SetAgentDefaults({.timeHorizon = 0});
     EXPECT_EQ(sim.AgentCount(), 1);
     EXPECT_EQ(sim.GetAgentPosition(id), (Vector2{1, 1}));
