@@ -9,6 +9,7 @@
 #include "battle/JumpNumberManager.h"
 #include "engine/core/World.h"
 #include "hud/HUDBehaviour.h"
+#include "hud/HudFixture.h"
 
 namespace horde::battle {
 namespace {
@@ -121,6 +122,22 @@ TEST(JumpNumberManagerTest, ABattleWithoutAWorkingHudDropsTheNumbers) {
     mgr.CreateInstance(target, -100);  // destroyed since: reads as none
     EXPECT_EQ(mgr.hud(), nullptr);
     mgr.UnInit();
+}
+
+TEST(JumpNumberManagerHudTest, TheBattleStartsTheSceneHudShowsItsNumbersAndReleasesIt) {
+    hud::test::HudScene scene;
+    BattleManager* battle = scene.world->CreateGameObject("BattleScene")->AddComponent<BattleManager>();
+    engine::Transform* target = scene.world->CreateGameObject("enemy")->transform();
+    scene.atlas->JumpWord.push_back(hud::test::NumberKind(hud::JumpWorldType::RED));
+    JumpNumberManager mgr(*battle);
+    mgr.Init();
+    ASSERT_EQ(mgr.hud(), scene.hud);
+    ASSERT_TRUE(scene.hud->IsInit());
+    const int32_t before = scene.hud->JPContext()->TitleId;
+    mgr.CreateInstance(target, -1205);  // no tables: both thresholds 0, so red
+    EXPECT_EQ(scene.hud->JPContext()->TitleId, before + 1);
+    mgr.UnInit();
+    EXPECT_FALSE(scene.hud->IsInit());
 }
 
 }  // namespace
