@@ -3,6 +3,7 @@
 //     writing what was read must be stable (write, read back, write again: the same bytes);
 //  2. as data for a sequence of typed stream reads chosen by the input's own tail, checking that
 //     the cursor never leaves the buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +75,10 @@ private:
 
 void FuzzStream(std::span<const uint8_t> bytes) {
     CSerialzieStream r(SerializeType::read, bytes);
-    CSerialzieStream w(SerializeType::append, bytes.first(bytes.size() / 2));
+    // The writer may be steered to seek to its end and write, over and over: bounded growth keeps
+    // the target's memory in proportion to nothing worse than this limit.
+    constexpr int64_t kWriterLimit = int64_t{1} << 20;
+    CSerialzieStream w(SerializeType::append, bytes.first(bytes.size() / 2), kWriterLimit);
     Ops ops(bytes);
     for (int step = 0; step < 64 && ops.More(); ++step) {
         switch (ops.Byte() % 20) {
@@ -101,6 +105,7 @@ void FuzzStream(std::span<const uint8_t> bytes) {
         }
         if (r.Position() < 0 || r.Position() > r.Capacity()) Fail("read cursor left the buffer");
         if (w.Position() < 0 || w.Position() > w.Capacity() || w.Length() > w.Capacity()) Fail("write cursor");
+        if (w.Capacity() > std::max<int64_t>(kWriterLimit, static_cast<int64_t>(bytes.size() / 2))) Fail("writer grew past its limit");
         if (r.GetBuffer().data() != bytes.data() && !bytes.empty()) Fail("read stream stopped borrowing");
     }
 }

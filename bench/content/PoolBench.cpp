@@ -1,5 +1,6 @@
 // 1,000 pooled objects spawned and recycled per frame, against the floor of the same engine moves
-// (parent, place, activate, deactivate; parking outside the scene) done by hand on the same objects. Each benchmark runs a
+// each pool makes (parent, place, activate, deactivate; parking outside the scene), in its order,
+// done by hand on objects of the same template. Each benchmark runs a
 // pool frame and a floor frame per iteration and reports both times per frame, their ratio and
 // the heap allocations per frame after warm-up (C++ operator new).
 #include <benchmark/benchmark.h>
@@ -39,16 +40,22 @@ struct Quiet {
     ~Quiet() { engine::Debug::SetSink(previous); }
 };
 
-// The floor: the moves a pool makes on an object, without any bookkeeping.
+// The floors: the moves each pool makes on an object, in the same order, without any bookkeeping.
+// The template pool takes the longest-parked copy first, places it by local position and parks it
+// under its own (active) object; the path pool takes the last one parked first, keeps the world
+// placement and parks under an inactive root, deactivating first.
 struct Floor {
-    std::vector<GameObject*> objects;
+    enum class Kind { Template, Path };
+    Kind kind;
+    std::vector<GameObject*> objects;  // parked
+    std::vector<GameObject*> spawned = std::vector<GameObject*>(kObjects);
     GameObject* park = nullptr;
     GameObject* parent = nullptr;
 
-    Floor(engine::World& world, GameObject& prefab) {
+    Floor(engine::World& world, GameObject& prefab, Kind k, GameObject* into) : kind(k), parent(into) {
         park = world.CreateGameObject("FloorPark");
         world.DontDestroyOnLoad(park);  // parked objects live outside the scene, as the pools' do
-        parent = world.CreateGameObject("FloorParent");
+        if (kind == Kind::Path) park->SetActive(false);
         for (int i = 0; i < kObjects; ++i) {
             GameObject* go = world.Instantiate(prefab, park->transform(), false);
             go->SetActive(false);
@@ -56,15 +63,32 @@ struct Floor {
         }
     }
     void Frame() {
-        for (int i = 0; i < kObjects; ++i) {
-            GameObject* go = objects[static_cast<size_t>(i)];
-            go->transform()->SetParent(parent->transform(), false);
-            go->transform()->SetLocalPosition(Vector3{static_cast<float>(i), 0, 0});
-            go->SetActive(true);
-        }
-        for (GameObject* go : objects) {
-            go->transform()->SetParent(park->transform(), false);
-            go->SetActive(false);
+        if (kind == Kind::Template) {
+            for (int i = 0; i < kObjects; ++i) {
+                GameObject* go = objects[static_cast<size_t>(i)];
+                go->transform()->SetParent(parent->transform(), false);
+                go->transform()->SetLocalPosition(Vector3{static_cast<float>(i), 0, 0});
+                go->transform()->SetLocalRotation(engine::Quaternion{});
+                go->SetActive(true);
+            }
+            for (GameObject* go : objects) {
+                go->transform()->SetParent(park->transform(), false);
+                go->SetActive(false);
+            }
+        } else {
+            // A plain stack, as the path pool keeps: the last one parked is the first one out.
+            for (size_t i = 0; i < kObjects; ++i) {
+                GameObject* go = objects.back();
+                objects.pop_back();
+                go->SetActive(true);
+                go->transform()->SetParent(parent->transform(), true);
+                spawned[i] = go;
+            }
+            for (GameObject* go : spawned) {
+                go->SetActive(false);
+                go->transform()->SetParent(park->transform(), true);
+                objects.push_back(go);
+            }
         }
     }
 };
@@ -108,7 +132,7 @@ void BM_TemplatePoolVsFloor(benchmark::State& state) {
     world.CreateGameObject("Trail", prefab->transform());
     GameObject* parent = world.CreateGameObject("Battle");
     content::UsedObjectPool::CreatePool(prefab, kObjects);
-    Floor floor(world, *prefab);
+    Floor floor(world, *prefab, Floor::Kind::Template, parent);
     std::vector<GameObject*> spawned(kObjects);
     RunVsFloor(state, [&] {
         for (int i = 0; i < kObjects; ++i)
@@ -134,7 +158,7 @@ void BM_PathPoolVsFloor(benchmark::State& state) {
         for (auto& go : made) go = content::PoolHelper::LoadPrefabSync("Bullet", parent->transform());
         for (GameObject* go : made) content::PoolHelper::Recycle(go);
         auto tpl = content::UResourceManager::LoadAssetSync<engine::TemplateAsset>("Bullet");
-        Floor floor(world, *tpl->root());
+        Floor floor(world, *tpl->root(), Floor::Kind::Path, parent);
         RunVsFloor(state, [&] {
             for (auto& go : made) go = content::PoolHelper::LoadPrefabSync("Bullet", parent->transform());
             for (GameObject* go : made) content::PoolHelper::Recycle(go);

@@ -1,10 +1,14 @@
 // The socket client against a loopback echo server.
 //  - BM_RoundTripVsRawSocket: 64-byte messages sent with SendMsg and received through Update,
-//    one at a time, against the floor of a plain blocking socket doing the same round trip on
-//    the same server; reports round trips per second of both and their ratio. The manager's
-//    path crosses two threads each way (send thread, receive thread, main-thread queue).
-//  - BM_IdleConnectionCpu: process CPU time over 2 s with one idle connection open, against
-//    2 s with none; the goal is about zero, since both worker threads block.
+//    one at a time, against the floor of a plain socket doing the same round trip on the same
+//    server; both sides wait for the echo the same way, spinning (the manager's frame loop polls,
+//    so the plain socket polls too, with non-blocking receives). Reports round trips per second
+//    of both and their ratio. The manager's path crosses two threads each way (send thread,
+//    receive thread, main-thread queue).
+//  - BM_IdleConnectionCpu: process CPU time over 2 s of 60 frames a second with the manager's
+//    idle connection open (its Update every frame), against 2 s of the same frames with no
+//    manager at all, only a plain idle connection to the same server checked once a frame; the
+//    goal is about the same, since both worker threads block.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -119,12 +124,13 @@ int RawClient(int port) {
     return fd;
 }
 
+// Spins on non-blocking receives until the echo is back, as the manager's side spins on Update.
 void RawRoundTrip(int fd, const std::vector<uint8_t>& m, uint8_t* in) {
     if (::send(fd, m.data(), m.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(m.size())) std::abort();
     for (size_t got = 0; got < m.size();) {
-        const ssize_t n = ::recv(fd, in + got, m.size() - got, 0);
-        if (n <= 0) std::abort();
-        got += static_cast<size_t>(n);
+        const ssize_t n = ::recv(fd, in + got, m.size() - got, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) std::abort();
+        if (n > 0) got += static_cast<size_t>(n);
     }
 }
 
@@ -170,13 +176,14 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// CPU used while the main thread sleeps `seconds`, waking once a frame (60 a second) to run the
-// manager's Update as the game would.
-double IdleCpu(SocketManager* manager, double seconds) {
+// CPU used while the main thread sleeps `seconds`, waking once a frame (60 a second) to run
+// `frame` as the game would.
+template <typename Frame>
+double IdleCpu(Frame&& frame, double seconds) {
     const double c0 = ProcessCpuSeconds();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (manager) manager->Update(1.0f / 60, 0);
+        frame();
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     return ProcessCpuSeconds() - c0;
@@ -184,18 +191,25 @@ double IdleCpu(SocketManager* manager, double seconds) {
 
 void BM_IdleConnectionCpu(benchmark::State& state) {
     EchoServer server;
-    SocketManager manager;
-    ConnectManager(manager, server.port());
     double withConnection = 0, without = 0;
     for (auto _ : state) {
-        withConnection += IdleCpu(&manager, 2.0);
-        without += IdleCpu(nullptr, 2.0);
+        {
+            SocketManager manager;
+            ConnectManager(manager, server.port());
+            withConnection += IdleCpu([&] { manager.Update(1.0f / 60, 0); }, 2.0);
+            manager.ForceDisconnect();
+            horde::EventComponent::SharedPool().Clear();
+        }
+        // The plainest idle connection: no manager, no threads; a look for data once a frame.
+        const int raw = RawClient(server.port());
+        uint8_t byte = 0;
+        without += IdleCpu([&] { benchmark::DoNotOptimize(::recv(raw, &byte, 1, MSG_DONTWAIT)); }, 2.0);
+        ::close(raw);
     }
-    manager.ForceDisconnect();
-    horde::EventComponent::SharedPool().Clear();
     const double n = static_cast<double>(state.iterations());
-    state.counters["cpu_ms_idle_connection_2s"] = 1000.0 * withConnection / n;
-    state.counters["cpu_ms_no_connection_2s"] = 1000.0 * without / n;
+    state.counters["cpu_ms_manager_idle_2s"] = 1000.0 * withConnection / n;
+    state.counters["cpu_ms_raw_idle_2s"] = 1000.0 * without / n;
+    state.counters["manager_cpu_x_raw"] = without > 0 ? withConnection / without : 0;
 }
 
 }  // namespace

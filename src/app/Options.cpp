@@ -31,7 +31,7 @@ std::string DefaultDataDir() {
 
 std::string HelpText() {
     return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
-           "                 [--remote LOC --remote-key FILE] [--phone TEXT]\n"
+           "                 [--remote LOC --remote-key FILE] [--phone TEXT] [--input FILE]\n"
            "                 [--snapshot DIR [--snapshot-every N]]\n"
            "\n"
            "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
@@ -44,6 +44,8 @@ std::string HelpText() {
            "  --remote-key F  PEM file with the Ed25519 public key the remote catalog is signed with;\n"
            "                  without it nothing downloaded is used\n"
            "  --phone TEXT    commands for the desktop phone side (how it answers the bridge)\n"
+           "  --input FILE    timed pointer events to replay, one a line: '<seconds> down|move|up <x> <y>',\n"
+           "                  '<seconds> scroll <x> <y> <delta>' (pixels from the bottom-left)\n"
            "  --snapshot DIR  draw frames in software and write them as DIR/frame_NNNNNN.png\n"
            "  --snapshot-every N  only every Nth frame (default: 1)\n"
            "  --help          this text\n";
@@ -80,6 +82,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.remoteKeyFile)) return r;
         } else if (a == "--phone") {
             if (!value(o.phoneScript)) return r;
+        } else if (a == "--input") {
+            if (!value(o.inputFile)) return r;
         } else if (a == "--snapshot") {
             if (!value(o.snapshotDir)) return r;
         } else if (a == "--snapshot-every") {

@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
 #include "engine/render/FrameSnapshots.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/PointerScript.h"
 #include "foundation/Log.h"
 #include "hud/HudComponentTypes.h"
 #include "hud/UIBattleRenderPassFeature.h"
@@ -23,8 +28,24 @@ int Run(const Options& options) {
         return 2;
     }
 
+    std::vector<engine::PointerScriptEvent> input;
+    if (!options.inputFile.empty()) {
+        std::ifstream in(options.inputFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::PointerScriptParse parsed = engine::ParsePointerScript(text.str());
+        if (!in || !parsed.error.empty()) {
+            std::fprintf(stderr, "horde: cannot use the input file '%s': %s\n", options.inputFile.c_str(),
+                         in ? parsed.error.c_str() : "cannot read it");
+            return 2;
+        }
+        input = std::move(parsed.events);
+    }
+
     hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::World world({.seed = options.seed});
+    engine::EventSystem events(world);
+    engine::PointerScriptPlayer player(std::move(input));
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
@@ -43,6 +64,8 @@ int Run(const Options& options) {
 
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
+        // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
+        player.AdvanceTo(world.time().unscaledTime, events);
         world.Step(options.dt);
         if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;

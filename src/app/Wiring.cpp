@@ -32,6 +32,7 @@
 #include "platform/SdkHost.h"
 #include "platform/lua/PlatformBindings.h"
 #include "platform/pay/lua/PayBindings.h"
+#include "ui/UiBindings.h"
 #include "platform/login/GoogleLoginManager.h"
 #include "script/LuaManager.h"
 #include "script/LuaModule.h"
@@ -114,10 +115,10 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         return;
     }
 
-    // The battle scene's template carries the battle manager.
-    battle::RegisterBattleComponentTypes();
     // Templates may carry skeletons and animators.
     engine::RegisterAnimComponentTypes();
+    // The battle scene's template carries the battle manager.
+    battle::RegisterBattleComponentTypes();
 
     // Every script environment gets the layers' classes under Core before any script runs.
     LuaModule::ClearBindingInstallers();
@@ -133,6 +134,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);
+        ui::RegisterUiBindings(env);
     });
 
     Hooks().registerModules = [update](GameModuleManager& m) {

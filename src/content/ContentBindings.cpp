@@ -12,6 +12,7 @@
 #include "content/UResourceManager.h"
 #include "content/UsedObjectPool.h"
 #include "engine/lua/LuaClass.h"
+#include "shell/GameLauncher.h"
 
 namespace horde::content {
 
@@ -322,6 +323,10 @@ void RegisterContentBindings(lua::LuaEnv& env) {
     RegisterResourceManager(env);
     RegisterResourceModule(env);
     RegisterPools(env);
+    // The launcher's cached resource module (the launcher's class itself is the shell's).
+    lua::LuaClass<GameLauncher>(env, "GameLauncher").Property("Resource", [](GameLauncher& l) {
+        return l.ModuleManager() ? l.ModuleManager()->Get<ResourceModule>() : nullptr;
+    });
 }
 
 }  // namespace horde::content

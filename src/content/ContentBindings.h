@@ -19,10 +19,12 @@
 //   Core.NSPMemoryType      Scene 0, Normal 1, Always 2
 //   Core.UsedObjectPool, Core.UsedObjectPoolExtensions   the template pool (Spawn(prefab, parent, x, y, z))
 //   Core.GameObject, Core.Transform, Core.Asset (and its kinds)   the little of them these need
+//   Core.GameLauncher.Instance.Resource   the launcher's resource module
 //
 // RegisterWebBindings:
 //   Core.WebRequestManager.Instance   Get(uri, fn, priority, timeout, userdata), Post(uri, textOrTable, ...),
 //                           Put, Head, Delete, LoadTexture(uri, nonReadable, ...), LoadAssetBundle(uri, hash, ...),
+//                           LoadMultimedia(uri, audioType, ...) with Core.AudioType,
 //                           Request(request, fn, priority, timeout, userdata), Dispose(request), Initialize(n)
 //                           fn(request, hasError, userdata) every frame while the request runs
 //   Core.WebRequestUtil.Post(uri, table, timeOut)   a form request, not sent

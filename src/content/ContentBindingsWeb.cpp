@@ -110,6 +110,10 @@ void RegisterWebRequestManager(lua::LuaEnv& env) {
             HORDE_WEB_ARGS;
             return m.LoadTexture(uri, nonReadable.value_or(false), std::move(cb), pr, to, std::move(data));
         })
+        .Method("LoadMultimedia", [](M& m, std::string uri, engine::http::AudioType audioType, HORDE_WEB_TAIL) {
+            HORDE_WEB_ARGS;
+            return m.LoadMultimedia(uri, audioType, std::move(cb), pr, to, std::move(data));
+        })
         .Method("LoadAssetBundle", [](M& m, std::string uri, std::optional<std::string> hash, HORDE_WEB_TAIL) {
             HORDE_WEB_ARGS;
             return m.LoadAssetBundle(uri, hash.value_or(""), std::move(cb), pr, to, std::move(data));
@@ -153,6 +157,14 @@ void RegisterMediaUtils(lua::LuaEnv& env) {
 }  // namespace
 
 void RegisterWebBindings(lua::LuaEnv& env) {
+    using engine::http::AudioType;
+    lua::LuaEnum<AudioType>(env, "AudioType", {{"UNKNOWN", AudioType::UNKNOWN},       {"ACC", AudioType::ACC},
+                                               {"AIFF", AudioType::AIFF},             {"MOD", AudioType::MOD},
+                                               {"IT", AudioType::IT},                 {"MPEG", AudioType::MPEG},
+                                               {"OGGVORBIS", AudioType::OGGVORBIS},   {"S3M", AudioType::S3M},
+                                               {"WAV", AudioType::WAV},               {"XM", AudioType::XM},
+                                               {"XMA", AudioType::XMA},               {"VAG", AudioType::VAG},
+                                               {"AUDIOQUEUE", AudioType::AUDIOQUEUE}});
     RegisterHttpRequest(env);
     RegisterWebRequestManager(env);
     RegisterMediaUtils(env);

@@ -116,9 +116,15 @@ engine::ContentLocation RemoteContentUpdater::ActiveContent(const engine::Conten
         Log::Error("content update: the downloaded catalog is malformed ({0}); using the shipped content", parsed.error());
         return shipped;
     }
+    // Every file against the signed catalog's hash, before any script reads one: a file edited in
+    // the data folder keeps its size as easily as not.
+    std::set<std::string> checked;
     for (const auto& e : parsed.value().entries()) {
+        if (!checked.insert(e.file).second) continue;
         auto size = fs::file_size(dir / e.file, ec);
-        if (ec || static_cast<int64_t>(size) != e.size) {
+        std::optional<std::string> bytes;
+        if (!ec && static_cast<int64_t>(size) == e.size) bytes = ReadAll(dir / e.file);
+        if (!bytes || e.sha256.empty() || Sha256Hex(*bytes) != e.sha256) {
             Log::Error("content update: the downloaded file '{0}' is damaged; using the shipped content", e.file);
             return shipped;
         }

@@ -10,8 +10,8 @@
 //
 // An update folder holds every file of its catalog: files that the shipped content or the previous
 // update already has with the right hash are copied, the rest downloaded. At start the accepted
-// update is used only when its signature still verifies against the configured key and the shipped
-// content is the one it was made over (a newer program brings newer content); otherwise the shipped
+// update is used only when its signature still verifies against the configured key, every file
+// still has the SHA-256 its signed catalog gives, and the shipped content is the one it was made over (a newer program brings newer content); otherwise the shipped
 // content is.
 #include <filesystem>
 #include <memory>

@@ -52,9 +52,13 @@ std::string_view Sanitized(std::string_view s, std::string& scratch) {
 
 }  // namespace
 
-CSerialzieStream::CSerialzieStream(SerializeType mode) : m_arType(mode), m_bLittleByte(kLittleHost) {}
+CSerialzieStream::CSerialzieStream(SerializeType mode, int64_t growLimit)
+    : m_nGrowLimit(std::clamp<int64_t>(growLimit, 0, kMaxCapacity)), m_arType(mode), m_bLittleByte(kLittleHost) {}
 
-CSerialzieStream::CSerialzieStream(SerializeType mode, std::span<const uint8_t> bytes) { ResetStream(mode, bytes); }
+CSerialzieStream::CSerialzieStream(SerializeType mode, std::span<const uint8_t> bytes, int64_t growLimit)
+    : m_nGrowLimit(std::clamp<int64_t>(growLimit, 0, kMaxCapacity)) {
+    ResetStream(mode, bytes);
+}
 
 void CSerialzieStream::AdoptCopy() {
     // Through a temporary: the borrowed bytes may lie inside m_pData itself.
@@ -93,7 +97,7 @@ void CSerialzieStream::ResetStream(SerializeType mode, std::span<const uint8_t> 
 
 bool CSerialzieStream::reserve(int64_t n) {
     if (m_nSizeMax >= n) return true;
-    if (n > kMaxCapacity) return false;
+    if (n > m_nGrowLimit) return false;
     std::vector<uint8_t> fresh(static_cast<size_t>(n));
     if (m_nSize > 0) std::memcpy(fresh.data(), Data(), static_cast<size_t>(m_nSize));
     m_pData.swap(fresh);
@@ -104,10 +108,10 @@ bool CSerialzieStream::reserve(int64_t n) {
 
 bool CSerialzieStream::auto_grow(int64_t n) {
     if (n <= 0 || int64_t{m_nPos} + n <= m_nSizeMax) return true;
-    if (int64_t{m_nPos} + n > kMaxCapacity) return false;
+    if (int64_t{m_nPos} + n > m_nGrowLimit) return false;
     const int64_t rounded = (n + kGrowStep - 1) / kGrowStep * kGrowStep;
     const int64_t grown = std::max<int64_t>(rounded + int64_t{2} * m_nSizeMax, kGrowStep);
-    return reserve(std::min(grown, kMaxCapacity));
+    return reserve(std::min(grown, m_nGrowLimit));
 }
 
 void CSerialzieStream::Advance(int64_t n) {

@@ -28,13 +28,18 @@ public:
     // The storage is addressed by int32 positions.
     static constexpr int64_t kMaxCapacity = 0x7FFFFFFF;
     static constexpr int32_t kGrowStep = 4096;
+    // How far a stream grows unless its owner says otherwise: far above any HUD configuration,
+    // far below what a seek to the end and a write, repeated, would otherwise ask for.
+    static constexpr int64_t kDefaultGrowLimit = int64_t{64} << 20;
 
     enum class SeekOrigin : int32_t { Begin = 0, Current = 1, End = 2 };
 
-    // An empty stream: no storage, capacity, length and position 0.
-    explicit CSerialzieStream(SerializeType mode = SerializeType::write);
-    // read: borrows the bytes; write / append: copies them. Length and capacity are the byte count.
-    CSerialzieStream(SerializeType mode, std::span<const uint8_t> bytes);
+    // An empty stream: no storage, capacity, length and position 0. The storage never grows past
+    // growLimit bytes (at most kMaxCapacity): a write that would need more fails and writes nothing.
+    explicit CSerialzieStream(SerializeType mode = SerializeType::write, int64_t growLimit = kDefaultGrowLimit);
+    // read: borrows the bytes; write / append: copies them. Length and capacity are the byte count
+    // (bytes beyond the grow limit are kept, but the storage grows no further).
+    CSerialzieStream(SerializeType mode, std::span<const uint8_t> bytes, int64_t growLimit = kDefaultGrowLimit);
 
     CSerialzieStream(const CSerialzieStream&) = delete;
     CSerialzieStream& operator=(const CSerialzieStream&) = delete;
@@ -116,7 +121,8 @@ public:
     bool IsBorrowing() const { return !m_Borrowed.empty(); }
     bool IsLittleEndianHost() const { return m_bLittleByte; }
 
-    // Growth. Both return false when the storage would pass kMaxCapacity.
+    // Growth. Both return false when the storage would pass the grow limit.
+    int64_t GrowLimit() const { return m_nGrowLimit; }
     bool reserve(int64_t n);
     bool auto_grow(int64_t n);
 
@@ -162,6 +168,7 @@ private:
     int32_t m_nSize = 0;                    // logical length
     int32_t m_nSizeMax = 0;                 // capacity
     int32_t m_nPos = 0;                     // cursor, always within 0 ... capacity
+    int64_t m_nGrowLimit = kDefaultGrowLimit;  // capacity growth stops here
     SerializeType m_arType = SerializeType::write;
     bool m_bLittleByte = true;
 };

@@ -61,6 +61,7 @@ void HUDCSerialize::ResetStream(SerializeType mode) {
     m_arFile->ResetStream(mode);
     m_arType = mode;
     m_nVersion = 0;
+    m_bReadFailed = false;
 }
 
 void HUDCSerialize::ResetStream(SerializeType mode, std::span<const uint8_t> bytes) {
@@ -72,6 +73,7 @@ void HUDCSerialize::ResetStream(SerializeType mode, std::span<const uint8_t> byt
     if (!keepsFileBytes) std::vector<uint8_t>().swap(m_fileBytes);
     m_arType = mode;
     m_nVersion = 0;
+    m_bReadFailed = false;
 }
 
 HUDCSerialize& HUDCSerialize::ReadStream(std::span<const uint8_t> bytes) {
@@ -111,6 +113,7 @@ bool HUDCSerialize::Close() {
     m_bCreate = false;
     m_arType = SerializeType::read;
     m_arFile->ResetStream(SerializeType::read);
+    m_bReadFailed = false;
     m_szFileName.clear();
     return flushed;
 }
@@ -123,19 +126,19 @@ bool Fits(CSerialzieStream& s, int64_t n) { return int64_t{s.GetBufferSize()} + 
 }  // namespace
 
 bool HUDCSerialize::Read(Vector3& v) {
-    if (!Fits(*m_arFile, 12)) return false;
+    if (m_bReadFailed || !Fits(*m_arFile, 12)) return Track(false);
     return Read(v.x) && Read(v.y) && Read(v.z);
 }
 bool HUDCSerialize::Read(Quaternion& v) {
-    if (!Fits(*m_arFile, 16)) return false;
+    if (m_bReadFailed || !Fits(*m_arFile, 16)) return Track(false);
     return Read(v.x) && Read(v.y) && Read(v.z) && Read(v.w);
 }
 bool HUDCSerialize::Read(Rect& v) {
-    if (!Fits(*m_arFile, 16)) return false;
+    if (m_bReadFailed || !Fits(*m_arFile, 16)) return Track(false);
     return Read(v.xMin) && Read(v.yMin) && Read(v.xMax) && Read(v.yMax);
 }
 bool HUDCSerialize::Read(Bounds& v) {
-    if (!Fits(*m_arFile, 24)) return false;
+    if (m_bReadFailed || !Fits(*m_arFile, 24)) return Track(false);
     return Read(v.min) && Read(v.max);
 }
 

@@ -93,19 +93,24 @@ public:
     bool Close();
 
     // ---- one-way primitives -------------------------------------------------------------------
-    // Every Read returns false, and leaves v unchanged, when the value does not fit.
-    bool Read(int32_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(uint32_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(int64_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(uint64_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(uint8_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(int16_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(uint16_t& v) { return m_arFile->ReadInt(v); }
-    bool Read(bool& v) { return m_arFile->ReadInt(v); }
-    bool Read(float& v) { return m_arFile->ReadInt(v); }
-    bool Read(double& v) { return m_arFile->ReadInt(v); }
-    bool Read(Color32& v) { return m_arFile->ReadInt(v); }
-    bool Read(std::string& v) { return m_arFile->ReadString(v); }
+    // Every Read returns false, and leaves v unchanged, when the value does not fit. Inside a
+    // record (an ISerializable, an element of a list or a dictionary) a read that does not fit
+    // stops the reading: the bytes after a field that could not be read are not the next field's,
+    // so every later read fails too, until the stream is reset, and the rest of the record keeps
+    // its defaults.
+    bool ReadFailed() const { return m_bReadFailed; }
+    bool Read(int32_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(uint32_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(int64_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(uint64_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(uint8_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(int16_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(uint16_t& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(bool& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(float& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(double& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(Color32& v) { return !m_bReadFailed && Track(m_arFile->ReadInt(v)); }
+    bool Read(std::string& v) { return !m_bReadFailed && Track(m_arFile->ReadString(v)); }
     bool Read(Vector3& v);
     bool Read(Quaternion& v);
     bool Read(Rect& v);
@@ -113,7 +118,7 @@ public:
     template <typename T>
         requires requires(CSerialzieStream& s, std::vector<T>& a) { s.ReadIntArray(a); }
     bool Read(std::vector<T>& v) {
-        return m_arFile->ReadIntArray(v);
+        return !m_bReadFailed && Track(m_arFile->ReadIntArray(v));
     }
 
     bool Write(int32_t v) { return m_arFile->WriteInt(v); }
@@ -140,11 +145,11 @@ public:
         return m_arFile->WriteIntArray(std::span<const T>(v));
     }
 
-    bool ReadStringUTF8(std::string& s, int32_t n) { return m_arFile->ReadStringUTF8(s, n); }
-    bool ReadStringUTF32(std::string& s, int32_t n) { return m_arFile->ReadStringUTF32(s, n); }
+    bool ReadStringUTF8(std::string& s, int32_t n) { return !m_bReadFailed && Track(m_arFile->ReadStringUTF8(s, n)); }
+    bool ReadStringUTF32(std::string& s, int32_t n) { return !m_bReadFailed && Track(m_arFile->ReadStringUTF32(s, n)); }
     bool WriteStringUTF8(std::string_view s, int32_t n) { return m_arFile->WriteStringUTF8(s, n); }
     bool WriteStringUTF32(std::string_view s, int32_t n) { return m_arFile->WriteStringUTF32(s, n); }
-    bool ReadArray(std::vector<uint8_t>& bytes, int32_t n) { return m_arFile->ReadArray(bytes, n); }
+    bool ReadArray(std::vector<uint8_t>& bytes, int32_t n) { return !m_bReadFailed && Track(m_arFile->ReadArray(bytes, n)); }
     bool WriteArray(std::span<const uint8_t> bytes, int32_t n) { return m_arFile->WriteArray(bytes, n); }
     bool PushTextString(std::string_view s) { return m_arFile->PushTextString(s); }
     bool PushTextString(std::span<const uint8_t> bytes) { return m_arFile->PushTextString(bytes); }
@@ -162,8 +167,9 @@ public:
     template <typename T>
     bool ReadWriteValue(T& v) {
         if constexpr (std::is_base_of_v<ISerializable, T>) {
+            Record record(*this);
             v.Serialize(*this);
-            return true;
+            return !m_bReadFailed;
         } else {
             return IsLoading() ? Read(v) : Write(std::as_const(v));
         }
@@ -182,11 +188,13 @@ public:
     template <std::derived_from<ISerializable> T>
     void ReadWriteValue(std::unique_ptr<T>& v) {
         AutoNewValue(v);
+        Record record(*this);
         v->Serialize(*this);
     }
     template <typename T, typename Func>
     void ReadWriteValue(std::unique_ptr<T>& v, Func&& func) {
         AutoNewValue(v);
+        Record record(*this);
         func(*this, v);
     }
     template <typename T>
@@ -310,17 +318,41 @@ public:
     void SerializeBaseArray(std::vector<int32_t>& list) { SerializeBase(list); }
 
 private:
+    // Remembers a read that failed inside a record; each reader tests m_bReadFailed before it
+    // touches the stream.
+    bool Track(bool ok) {
+        if (!ok && m_nRecordDepth > 0) m_bReadFailed = true;
+        return ok;
+    }
+
     // An element count as read: above the cap (or negative) it is 0.
     int32_t ReadCount();
     void WriteCount(size_t n);
 
-    // Reads up to count elements with make(), handing each to keep(); stops at the first element
-    // that consumed no bytes, which is dropped.
+    // A record being read: once one of its reads fails, the archive is out of step with the
+    // bytes, so every later read fails (until the stream is reset) and what is left keeps its
+    // defaults. Failures outside any record are the caller's own to judge.
+    class Record {
+    public:
+        explicit Record(HUDCSerialize& ar) : ar_(ar) { ++ar_.m_nRecordDepth; }
+        ~Record() { --ar_.m_nRecordDepth; }
+        Record(const Record&) = delete;
+        Record& operator=(const Record&) = delete;
+
+    private:
+        HUDCSerialize& ar_;
+    };
+
+    // Reads up to count elements (each a record) with make(), handing each to keep(); stops at the
+    // first element that consumed no bytes, which is dropped, and after one whose read failed.
     template <typename Make, typename Keep>
     void ReadEach(int32_t count, Make&& make, Keep&& keep) {
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count && !m_bReadFailed; ++i) {
             const int32_t before = GetBufferSize();
-            auto element = make();
+            auto element = [&] {
+                Record record(*this);
+                return make();
+            }();
             if (GetBufferSize() == before) break;
             keep(std::move(element));
         }
@@ -354,6 +386,8 @@ private:
     std::filesystem::path m_szFileName;
     int32_t m_nVersion = 0;
     bool m_bCreate = false;
+    bool m_bReadFailed = false;
+    int32_t m_nRecordDepth = 0;
 };
 
 }  // namespace horde::hud

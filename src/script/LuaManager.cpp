@@ -94,21 +94,16 @@ CallContext LuaManager::PrepareByName(lua::LuaEnv& env, CallName tableName, Call
     context.errFunc = context.oldTop + 1;
     if (!lua_checkstack(L, detail::kCallSlots)) detail::ThrowStackOverflow();
     lua_pushcfunction(L, &lua::detail::MessageHandler);
-    try {
+    const bool found = detail::RestoreOnThrow(L, context.oldTop, [&] {
         const int base = context.oldTop + 2;
-        const bool found = env.GlobalsMayHaveMetatable()
-                               ? detail::FindFunctionGuarded(L, base, tableName, funcName, context.hasTable)
-                               : detail::FindFunction(L, base, tableName, funcName, context.hasTable);
-        if (!found) {
-            lua_settop(L, context.oldTop);  // nothing to call
-            context.hasTable = false;
-            return context;
-        }
-    } catch (void*) {
-        throw;  // the interpreter's own unwinding
-    } catch (...) {
-        lua_settop(L, context.oldTop);
-        throw;
+        return env.GlobalsMayHaveMetatable()
+                   ? detail::FindFunctionGuarded(L, base, tableName, funcName, context.hasTable)
+                   : detail::FindFunction(L, base, tableName, funcName, context.hasTable);
+    });
+    if (!found) {
+        lua_settop(L, context.oldTop);  // nothing to call
+        context.hasTable = false;
+        return context;
     }
     context.hasFunction = true;
     context.paramCount = context.hasTable ? 1 : 0;
@@ -132,20 +127,17 @@ CallContext LuaManager::PrepareCall(const lua::LuaTable& table, std::string_view
     lua_pushcfunction(L, &lua::detail::MessageHandler);
     // [handler, table, function, table] or, with no table, [handler, globals, function].
     context.hasTable = !table.IsNil();
-    try {
+    const bool found = detail::RestoreOnThrow(L, context.oldTop, [&] {
         if (context.hasTable) table.Push(L);
         else lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-        if (detail::Lookup(L, context.oldTop + 2, context.funcName) != LUA_TFUNCTION) {
-            lua_settop(L, context.oldTop);
-            context.hasTable = false;
-            return context;
-        }
+        if (detail::Lookup(L, context.oldTop + 2, context.funcName) != LUA_TFUNCTION) return false;
         if (context.hasTable) lua_pushvalue(L, context.oldTop + 2);
-    } catch (void*) {
-        throw;
-    } catch (...) {
+        return true;
+    });
+    if (!found) {
         lua_settop(L, context.oldTop);
-        throw;
+        context.hasTable = false;
+        return context;
     }
     context.hasFunction = true;
     context.paramCount = context.hasTable ? 1 : 0;
@@ -162,14 +154,7 @@ CallContext LuaManager::PrepareFunction(const lua::LuaFunction& function) {
     if (!lua_checkstack(L, detail::kCallSlots)) detail::ThrowStackOverflow();
     lua_pushcfunction(L, &lua::detail::MessageHandler);
     context.errFunc = context.oldTop + 1;
-    try {
-        function.Push(L);
-    } catch (void*) {
-        throw;
-    } catch (...) {
-        lua_settop(L, context.oldTop);
-        throw;
-    }
+    detail::RestoreOnThrow(L, context.oldTop, [&] { function.Push(L); });
     context.hasFunction = true;
     return context;
 }
@@ -211,15 +196,7 @@ bool RoomForArgument(CallContext& context) {
 
 void LuaManager::PushAny(CallContext& context, const lua::LuaValue& value) {
     if (!RoomForArgument(context)) return;
-    try {
-        value.Push(context.L);
-    } catch (void*) {
-        throw;  // the interpreter's own unwinding
-    } catch (...) {
-        lua_settop(context.L, context.oldTop);
-        context.hasFunction = false;
-        throw;
-    }
+    detail::RestoreOnThrow(context.L, context.oldTop, [&] { value.Push(context.L); }, &context.hasFunction);
     ++context.paramCount;
 }
 

@@ -71,6 +71,22 @@ bool FindFunctionGuarded(lua_State* L, int base, const CallName& tableName, cons
 // scratch slots a native object takes while it is pushed.
 inline constexpr int kCallSlots = 16;
 
+// Runs body(); when it throws a C++ exception the script stack goes back to `top` (and the call,
+// if given, is abandoned) before the exception goes on. The interpreter's own error unwinding (the
+// C++ build throws a pointer) passes untouched: the interpreter restores its stack itself.
+template <typename F>
+decltype(auto) RestoreOnThrow(lua_State* L, int top, F&& body, bool* hasFunction = nullptr) {
+    try {
+        return body();
+    } catch (void*) {
+        throw;
+    } catch (...) {
+        lua_settop(L, top);
+        if (hasFunction) *hasFunction = false;
+        throw;
+    }
+}
+
 inline void PushName(lua_State* L, const CallName& name) {
     if (name.Terminated()) lua_pushstring(L, name.data);
     else lua_pushlstring(L, name.data, name.size);
@@ -263,21 +279,16 @@ R LuaManager::CallByName(CallName tableName, CallName funcName, const A&... args
     if (!lua_checkstack(L, detail::kCallSlots)) detail::ThrowStackOverflow();
     lua_pushcfunction(L, &lua::detail::MessageHandler);
     bool hasTable = false;
-    int count;
-    try {
+    const int count = detail::RestoreOnThrow(L, top, [&] {
         const bool found = env->GlobalsMayHaveMetatable()
                                ? detail::FindFunctionGuarded(L, top + 2, tableName, funcName, hasTable)
                                : detail::FindFunction(L, top + 2, tableName, funcName, hasTable);
-        if (!found) {
-            lua_settop(L, top);
-            return Default<R>();
-        }
-        count = (hasTable ? 1 : 0) + (0 + ... + PushValue(L, args));
-    } catch (void*) {
-        throw;  // the interpreter's own unwinding
-    } catch (...) {
+        if (!found) return -1;
+        return (hasTable ? 1 : 0) + (0 + ... + PushValue(L, args));
+    });
+    if (count < 0) {
         lua_settop(L, top);
-        throw;
+        return Default<R>();
     }
     return RunCall<R>(L, count, top);
 }
@@ -330,15 +341,8 @@ int LuaManager::PushValue(lua_State* L, const A& arg) {
 template <typename... A>
 void LuaManager::PushArgs(CallContext& context, const A&... args) {
     if constexpr (sizeof...(A) > 0) {
-        try {
-            context.paramCount += (0 + ... + PushValue(context.L, args));
-        } catch (void*) {
-            throw;  // the interpreter's own unwinding
-        } catch (...) {
-            lua_settop(context.L, context.oldTop);
-            context.hasFunction = false;
-            throw;
-        }
+        context.paramCount += detail::RestoreOnThrow(
+            context.L, context.oldTop, [&] { return (0 + ... + PushValue(context.L, args)); }, &context.hasFunction);
     }
 }
 

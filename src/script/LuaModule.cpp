@@ -76,6 +76,16 @@ void LuaModule::Initialize() {
     m_LuaEnv->AddLoader([this](std::string& path) { return MyLoader(path); });
     script::LuaManager::Instance().LuaEnv = m_LuaEnv.get();
     if (auto* world = engine::World::Current()) {
+        // The bridge's housekeeping interval runs on the engine's game time.
+        script::LuaManager::Instance().SetClock(
+            [] {
+                const engine::World* w = engine::World::Current();
+                return w ? w->time().time : 0.0f;
+            },
+            [] {
+                const engine::World* w = engine::World::Current();
+                return w ? w->time().unscaledDeltaTime : 0.0f;
+            });
         gcToken_ = world->AddGarbageCollector([this] {
             if (m_LuaEnv) lua_gc(m_LuaEnv->State(), LUA_GCCOLLECT);
         });
@@ -138,14 +148,16 @@ void LuaModule::OnContentChanged() {
 
 std::optional<std::string> LuaModule::MyLoader(std::string& path) {
     std::string address = ScriptAddress(path);
+    // The cache is keyed by file name only: it answers only for an address the catalog holds, or
+    // a missing Other/Main would be served the Main.lua of another folder.
+    engine::AssetSystem* assets = engine::AssetSystem::Current();
+    if (!assets) return std::nullopt;
+    if (!assets->Catalog().Find(address)) return std::nullopt;  // not ours: the next loader may know it
     std::string key = CacheKey(address);
     if (auto it = allLuaByte.find(key); it != allLuaByte.end()) {
         path = address;
         return it->second;
     }
-    engine::AssetSystem* assets = engine::AssetSystem::Current();
-    if (!assets) return std::nullopt;
-    if (!assets->Catalog().Find(address)) return std::nullopt;  // not ours: the next loader may know it
     engine::AsyncOperationHandle h = assets->LoadAssetAsync(address, engine::AssetKind::Text);
     h.WaitForCompletion();
     if (h.Status() != engine::AsyncOperationStatus::Succeeded) {
@@ -204,7 +216,8 @@ lua::LuaTable LuaModule::GetTable(std::string_view name) const {
 
 void LuaModule::Update(float elapsedTime, float realElapsedTime) {
     if (!m_LuaEnv) return;
-    m_LuaEnv->Tick();
+    // Housekeeping on the bridge's interval, not every frame.
+    if (script::LuaManager::Instance().LuaEnv == m_LuaEnv.get()) script::LuaManager::Instance().LuaGC();
     if (m_Update) m_Update.Call(elapsedTime, realElapsedTime);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/lua/LuaClass.h"
+#include "script/LuaModule.h"
 #include "shell/EventComponent.h"
 #include "shell/GameLauncher.h"
 #include "shell/GameStateMachine.h"
@@ -61,8 +62,18 @@ void RegisterShellBindings(lua::LuaEnv& env) {
                                                {"Login", LoadStateType::Login},
                                                {"LoadAsset", LoadStateType::LoadAsset}});
 
+    // The script module as the launcher caches it: what the scripts may ask of it.
+    lua::LuaClass<LuaModule>(env, "LuaModule")
+        .Property("InitDone", [](LuaModule& m) { return m.InitDone(); })
+        .Property("CachedScriptCount", [](LuaModule& m) { return static_cast<int64_t>(m.CachedScriptCount()); })
+        .Method("GetFunction", [](LuaModule& m, std::string name) { return m.GetFunction(name); })
+        .Method("GetTable", [](LuaModule& m, std::string name) { return m.GetTable(name); })
+        .Method("NetReset", [](LuaModule& m) { m.NetReset(); })
+        .Method("HandleNetMessage", [](LuaModule& m, lua::LuaTable table) { m.HandleNetMessage(table); });
+
     lua::LuaClass<GameLauncher>(env, "GameLauncher")
         .StaticProperty("Instance", [] { return GameLauncher::Instance(); })
+        .Property("Lua", [](GameLauncher& l) { return l.ModuleManager() ? l.ModuleManager()->Get<LuaModule>() : nullptr; })
         .Property("StateMachine", [](GameLauncher& l) { return l.StateMachine(); })
         .Property("DeltaTime", [](GameLauncher& l) { return l.DeltaTime(); })
         .Property("RealtimeSinceStartup", [](GameLauncher& l) { return l.RealtimeSinceStartup(); });
@@ -83,6 +94,8 @@ void RegisterShellBindings(lua::LuaEnv& env) {
         .Method("Fire", [](EventComponent& e, int id, const lua::LuaValue& data) { e.Fire(nullptr, ScriptEvent(id, data)); })
         .Method("FireFromLua", [](EventComponent& e, int id, const lua::LuaValue& data) { e.Fire(nullptr, ScriptEvent(id, data)); })
         .Method("FireNow", [](EventComponent& e, int id, const lua::LuaValue& data) { e.FireNow(nullptr, ScriptEvent(id, data)); });
+
+    RegisterFoundationBindings(env);
 }
 
 }  // namespace horde

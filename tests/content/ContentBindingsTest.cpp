@@ -16,6 +16,7 @@
 #include "content/WebRequestManager.h"
 #include "engine/http/LocalHttpServer.h"
 #include "engine/lua/LuaEnv.h"
+#include "shell/GameLauncher.h"
 
 using namespace horde;
 using namespace horde::content;
@@ -142,11 +143,15 @@ TEST_F(ContentBindingsTest, ScriptsMakeWebRequestsAndReadDeviceFacts) {
         seen.refused = form:SetRequestHeader("X-Bad", "a\r\nX-Injected: 1")
         W:Request(form, function(req, hasError) if req.isDone then seen.form = req.text end end)
         W:Post(base .. "/echo/text", "raw body", function(req) if req.isDone then seen.text = req.text end end)
+        W:LoadMultimedia(base .. "/echo/audio", Core.AudioType.WAV, function(req)
+            if req.isDone then seen.audio = req.responseCode end
+        end)
         Core.MediaUtils.SetPlatform("android")
         seen.platform = Core.MediaUtils.GetPlatform()
         seen.version = Core.MediaUtils.GetVersionCode()
     )");
-    ASSERT_TRUE(StepUntil("(seen.get and seen.form and seen.text) ~= nil"));
+    ASSERT_TRUE(StepUntil("(seen.get and seen.form and seen.text and seen.audio) ~= nil"));
+    EXPECT_EQ(Eval<int>("seen.audio"), 200);
     EXPECT_EQ(Eval("seen.get"), "200:ud");
     EXPECT_FALSE(Eval<bool>("seen.refused"));
     auto form = nlohmann::json::parse(Eval("seen.form"));
@@ -157,6 +162,14 @@ TEST_F(ContentBindingsTest, ScriptsMakeWebRequestsAndReadDeviceFacts) {
     EXPECT_EQ(Eval("seen.platform"), "android");
     EXPECT_FALSE(Eval("seen.version").empty());
     MediaUtils::ResetForTests();
+}
+
+TEST_F(ContentBindingsTest, TheLauncherHandsOutItsResourceModule) {
+    auto* launcher = world.CreateGameObject("GameLauncher")->AddComponent<GameLauncher>();
+    Step();
+    ResourceModule& registered = launcher->ModuleManager()->Add<ResourceModule>();
+    env.SetGlobal("launcher", launcher);
+    EXPECT_EQ(env.LoadString("return launcher.Resource").Call<ResourceModule*>(), &registered);
 }
 
 TEST_F(ContentBindingsTest, TheDemoScriptRunsItsThreeSteps) {

@@ -84,6 +84,31 @@ TEST(ContentUpdate, AcceptsASignedRemoteAndTheScriptsStartOnTheNewTexts) {
     }
 }
 
+TEST(ContentUpdate, AnAcceptedFileEditedInTheDataFolderIsRefusedAtTheNextStartEvenAtTheSameSize) {
+    Folders f;
+    BuildRemote(f.remote.path());
+    {
+        Boot boot(f.Settings(), f.shipped.path());
+        ASSERT_TRUE(boot.Run());
+        ASSERT_EQ(boot.Text(kMainAddress), kRemoteMain);
+    }
+    const std::string current = ReadFile(f.data.path() / "HotUpdate/current");
+    const fs::path accepted = f.data.path() / "HotUpdate" / current.substr(0, current.find('\n'));
+    const std::string evil = "return 'evil!! main'\n";
+    ASSERT_EQ(evil.size(), std::string(kRemoteMain).size());
+    WriteFile(accepted / "Lua/Main.lua.txt", evil);
+
+    ContentUpdateSettings settings = f.Settings();
+    settings.remote.clear();
+    Boot boot(settings, f.shipped.path());
+    ASSERT_TRUE(boot.Run());
+    EXPECT_EQ(boot.startedWith["Main.lua"], kShippedMain);
+    EXPECT_EQ(boot.Text(kMainAddress), kShippedMain);
+    EXPECT_TRUE(boot.log.Contains(
+        "content update: the downloaded file 'Lua/Main.lua.txt' is damaged; using the shipped content"))
+        << testing::PrintToString(boot.log.Texts());
+}
+
 TEST(ContentUpdate, ACatalogOnlyChangeDownloadsNothing) {
     Folders f;
     TempDir source("remote-src");

@@ -165,6 +165,32 @@ TEST(CSerialzieStream, GrowthRoundsTo4096AndAtLeastDoubles) {
     EXPECT_EQ(full.Capacity(), 3 * 4096);
 }
 
+TEST(CSerialzieStream, GrowthStopsAtTheLimitAndTheWriteThatWouldPassItFails) {
+    // Seeking to the end and writing one byte, again and again, doubles the storage each time.
+    const auto driveToTheEnd = [](CSerialzieStream& s) {
+        for (int i = 0; i < 40 && s.Capacity() <= CSerialzieStream::kDefaultGrowLimit; ++i) {
+            s.Seek(CSerialzieStream::kMaxCapacity, Origin::Begin);
+            if (!s.WriteInt(uint8_t{1})) return true;
+        }
+        return false;
+    };
+    CSerialzieStream byDefault(SerializeType::write);
+    EXPECT_TRUE(driveToTheEnd(byDefault)) << "no write was ever refused";
+    EXPECT_LE(byDefault.Capacity(), CSerialzieStream::kDefaultGrowLimit);
+
+    CSerialzieStream small(SerializeType::append, Bytes(100, 9), 10000);
+    EXPECT_TRUE(driveToTheEnd(small));
+    EXPECT_LE(small.Capacity(), 10000);
+    const int32_t capacity = small.Capacity();
+    small.Seek(0, Origin::Begin);
+    const std::string large(20000, 'x');
+    EXPECT_FALSE(small.WriteString(large));  // nothing of a refused write is stored
+    EXPECT_EQ(small.Position(), 0);
+    EXPECT_FALSE(small.reserve(10001));
+    EXPECT_EQ(small.Capacity(), capacity);
+    EXPECT_TRUE(small.WriteInt(int32_t{5}));  // what fits still writes
+}
+
 TEST(CSerialzieStream, ShortReadsLeaveTheDestinationAndStayInsideTheBuffer) {
     struct Case {
         const char* name;

@@ -119,6 +119,78 @@ TEST(HUDCSerialize, CompoundValuesReadWholeOrNotAtAll) {
     EXPECT_EQ(ar.GetBufferSize(), 0);
 }
 
+namespace {
+struct Framed : ISerializable {
+    int32_t id = -1;
+    Rect frame{5, 5, 5, 5};
+    bool flag = false;
+    int32_t count = 7;
+    std::string name = "none";
+    void Serialize(HUDCSerialize& ar) override {
+        ar.ReadWriteValue(id);
+        ar.ReadWriteValue(frame);
+        ar.ReadWriteValue(flag);
+        ar.ReadWriteValue(count);
+        ar.ReadWriteValue(name);
+    }
+};
+}  // namespace
+
+TEST(HUDCSerialize, AfterAFieldThatDoesNotFitTheRestOfTheRecordKeepsItsDefaults) {
+    // The id, then 12 bytes where the 16 of the rectangle belong: they would read as a flag, a
+    // count and the start of a name.
+    const Bytes truncated = test::Bytes().i32(3).u8(1).i32(0x01010101).u8(0).u8(0).u8(0).i32(2).data;
+    {
+        HUDCSerialize ar(SerializeType::read, truncated);
+        Framed record;
+        EXPECT_FALSE(ar.ReadWriteValue(record));
+        EXPECT_EQ(record.id, 3);
+        EXPECT_EQ(record.frame, (Rect{5, 5, 5, 5}));
+        EXPECT_FALSE(record.flag);
+        EXPECT_EQ(record.count, 7);
+        EXPECT_EQ(record.name, "none");
+        EXPECT_TRUE(ar.ReadFailed());
+        int32_t after = 9;
+        EXPECT_FALSE(ar.Read(after)) << "the archive is out of step with its bytes";
+        EXPECT_EQ(after, 9);
+    }
+    {
+        // In a list: the record that failed is kept as read so far, and nothing after it is read.
+        const Bytes listed = test::Bytes().i32(2).raw({}).data;
+        Bytes bytes = listed;
+        bytes.insert(bytes.end(), truncated.begin(), truncated.end());
+        HUDCSerialize ar(SerializeType::read, bytes);
+        std::vector<std::unique_ptr<Framed>> records;
+        ar.SerializeObjectArray(records);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->id, 3);
+        EXPECT_FALSE(records[0]->flag);
+        EXPECT_EQ(records[0]->count, 7);
+    }
+    {
+        // A dictionary's pair is a record too.
+        const Bytes pair = test::Bytes().i32(1).str("key").f32(1).f32(2).i32(5).data;
+        HUDCSerialize ar(SerializeType::read, pair);
+        OrderedMap<std::string, Framed> map;
+        ar.SerializeDictionary(map, [](HUDCSerialize& a, std::string& key, Framed& value) {
+            a.ReadWriteValue(key);
+            a.ReadWriteValue(value.frame);
+            a.ReadWriteValue(value.count);
+        });
+        ASSERT_EQ(map.size(), 1u);
+        EXPECT_EQ(map.begin()->second.count, 7);
+    }
+    // A reset starts afresh.
+    HUDCSerialize ar(SerializeType::read, truncated);
+    Framed record;
+    ar.ReadWriteValue(record);
+    ar.ResetStream(SerializeType::read, truncated);
+    EXPECT_FALSE(ar.ReadFailed());
+    int32_t id = 0;
+    EXPECT_TRUE(ar.Read(id));
+    EXPECT_EQ(id, 3);
+}
+
 TEST(HUDCSerialize, ReadsWithADefaultReturnItWhenTheValueDoesNotFit) {
     const Bytes bytes = {1};
     HUDCSerialize ar(SerializeType::read, bytes);

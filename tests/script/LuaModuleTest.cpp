@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <thread>
 
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/TempContent.h"
@@ -121,6 +122,27 @@ TEST_F(LuaModuleFixture, SameFileNameInTwoFoldersIsNeverCachedAndEachLoadsItsOwn
     EXPECT_EQ(module->Env()->GetGlobal<std::string>("c"), "c");
 }
 
+TEST_F(LuaModuleFixture, AModulePathNamingNoScriptIsNotFoundEvenWhenItsFileNameIsCached) {
+    AddScript("Main", R"(
+        function Start()
+            found = require("A.Util")
+            ok, err = pcall(require, "B.Util")   -- no such script: only A/Util.lua.txt exists
+            ok2 = pcall(require, "Util")
+        end)");
+    AddScript("A.Util", "return 'a'");
+    Boot();
+    world->Step(0.1f);
+    ASSERT_TRUE(module->PreloadDone());
+    ASSERT_EQ(module->CachedScriptCount(), 2u);  // Main.lua and Util.lua
+    module->LoadLuaScripts(nullptr);
+    lua::LuaEnv& env = *module->Env();
+    EXPECT_EQ(env.GetGlobal<std::string>("found"), "a");
+    EXPECT_FALSE(env.GetGlobal<bool>("ok"));
+    EXPECT_NE(env.GetGlobal<std::string>("err").find("module 'B.Util' not found"), std::string::npos)
+        << env.GetGlobal<std::string>("err");
+    EXPECT_FALSE(env.GetGlobal<bool>("ok2"));
+}
+
 TEST_F(LuaModuleFixture, RequireBeforeThePreloadCompletesUsesTheSynchronousLoad) {
     AddScript("Main", kMain);
     Boot();
@@ -186,6 +208,27 @@ TEST_F(LuaModuleFixture, ChangedContentDropsThePreloadedTextsAndTheScriptsStartO
     EXPECT_EQ(module->CachedScriptCount(), 1u);  // the old preload's texts never joined the cache
     module->LoadLuaScripts(nullptr);
     EXPECT_EQ(module->Env()->GetGlobal<std::string>("version"), "new");
+}
+
+TEST_F(LuaModuleFixture, AnIdleFrameForcesNoCollectionAndTheEnvironmentIsTickedEveryMinuteOfGameTime) {
+    script::LuaManager::Instance().Reset();
+    AddScript("Main", "function Start() weak = setmetatable({}, { __mode = 'v' }) weak[1] = {} end");
+    Boot();
+    module->LoadLuaScripts(nullptr);
+    lua::LuaEnv& env = *module->Env();
+    // Idle frames allocate nothing, so the interpreter's own collector has no reason to run; a
+    // collection step forced every frame would have swept the garbage long before this.
+    for (int frame = 0; frame < 3000; ++frame) module->Update(0.02f, 0.02f * static_cast<float>(frame));
+    EXPECT_TRUE(env.LoadString("return weak[1] ~= nil").Call<bool>());
+
+    auto table = std::make_unique<lua::LuaTable>(env.NewTable());
+    std::thread([t = std::move(table)]() mutable { t.reset(); }).join();
+    while (world->time().time < 30.0f) world->Step(0.25f);
+    module->Update(0.25f, 30.0f);
+    EXPECT_EQ(env.PendingReleases(), 1u) << "ticked before its minute";
+    while (world->time().time <= 61.0f) world->Step(0.25f);
+    module->Update(0.25f, 61.0f);
+    EXPECT_EQ(env.PendingReleases(), 0u) << "not ticked after a minute of game time";
 }
 
 TEST_F(LuaModuleFixture, PrintGoesToTheLog) {

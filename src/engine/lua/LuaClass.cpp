@@ -128,7 +128,70 @@ void CopyMissing(lua_State* L, int from, int to) {
     }
 }
 
+int EnumNewIndex(lua_State* L) {  // (enumeration, key, value); upvalue 1: its path
+    return luaL_error(L, "enumeration %s is read-only: cannot set '%s'", lua_tostring(L, lua_upvalueindex(1)),
+                      luaL_tolstring(L, 2, nullptr));
+}
+
+int EnumPairs(lua_State* L) {  // (enumeration) -> next, values, nil; upvalue 1: the values
+    lua_getglobal(L, "next");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    return 3;
+}
+
+int EnumLength(lua_State* L) {  // upvalue 1: the values
+    lua_pushinteger(L, static_cast<lua_Integer>(lua_rawlen(L, lua_upvalueindex(1))));
+    return 1;
+}
+
 }  // namespace
+
+LuaTable EnumValues(LuaEnv& env, const LuaTable& table, std::string_view path) {
+    lua_State* L = env.State();
+    StackRestore restore{L, lua_gettop(L)};
+    table.Push(L);
+    const int t = lua_gettop(L);
+    if (lua_getmetatable(L, t)) {
+        if (lua_rawgetp(L, -1, &kEnumValuesKey) == LUA_TTABLE) return LuaTable(L, -1);
+        throw LuaTypeError(fmt::format("Core.{} already has a metatable: it cannot be an enumeration", path));
+    }
+    lua_newtable(L);
+    const int values = lua_gettop(L);
+    // Whatever the table held already moves behind the seal with the rest.
+    lua_pushnil(L);
+    while (lua_next(L, t) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, values);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, values) != 0) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, t);
+    }
+    lua_createtable(L, 0, 6);
+    const int mt = lua_gettop(L);
+    lua_pushvalue(L, values);
+    lua_setfield(L, mt, "__index");
+    lua_pushlstring(L, path.data(), path.size());
+    lua_pushcclosure(L, &EnumNewIndex, 1);
+    lua_setfield(L, mt, "__newindex");
+    lua_pushvalue(L, values);
+    lua_pushcclosure(L, &EnumPairs, 1);
+    lua_setfield(L, mt, "__pairs");
+    lua_pushvalue(L, values);
+    lua_pushcclosure(L, &EnumLength, 1);
+    lua_setfield(L, mt, "__len");
+    lua_pushliteral(L, "read-only");
+    lua_setfield(L, mt, "__metatable");  // getmetatable shows this; setmetatable refuses
+    lua_pushvalue(L, values);
+    lua_rawsetp(L, mt, &kEnumValuesKey);
+    lua_setmetatable(L, t);
+    return LuaTable(L, values);
+}
 
 LuaTable OpenPath(LuaEnv& env, std::string_view path) {
     lua_State* L = env.State();

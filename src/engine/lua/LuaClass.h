@@ -72,6 +72,10 @@ LuaTable OpenPath(LuaEnv& env, std::string_view path);
 void InheritMembers(LuaEnv& env, const TypeTag& tag, const TypeTag& base);
 // Pops the value at the top of the stack into table[name], raw.
 void SetRaw(lua_State* L, const LuaTable& table, const char* name);
+// Where the values of the enumeration at `table` (Core.<path>) live. The table itself stays empty
+// behind a protected metatable that reads through to them and refuses assignments, so the scripts
+// cannot change what an enumeration means; pairs() walks the values.
+LuaTable EnumValues(LuaEnv& env, const LuaTable& table, std::string_view path);
 
 template <typename F>
 inline constexpr bool kIsVariable = std::is_pointer_v<F> && !std::is_function_v<std::remove_pointer_t<F>>;
@@ -119,20 +123,20 @@ public:
                 detail::PushNative(L(), name, [getter](lua_State* S) {
                     CheckRef<T>(S, 1).*getter = LuaStack<V>::Check(S, 2);
                     return 0;
-                }, true);
+                }, true, true);
                 detail::SetRaw(L(), tables_.setters, name);
             }
         }
-        detail::PushNative(L(), name, GetterBody(std::move(getter)), true);
+        detail::PushNative(L(), name, GetterBody(std::move(getter)), true, true);
         detail::SetRaw(L(), tables_.getters, name);
         return *this;
     }
 
     template <typename G, typename Set>
     LuaClass& Property(const char* name, G getter, Set setter) {
-        detail::PushNative(L(), name, GetterBody(std::move(getter)), true);
+        detail::PushNative(L(), name, GetterBody(std::move(getter)), true, true);
         detail::SetRaw(L(), tables_.getters, name);
-        detail::PushNative(L(), name, SetterBody(std::move(setter)), true);
+        detail::PushNative(L(), name, SetterBody(std::move(setter)), true, true);
         detail::SetRaw(L(), tables_.setters, name);
         return *this;
     }
@@ -145,11 +149,11 @@ public:
                 detail::PushNative(L(), name, [getter](lua_State* S) {
                     *getter = LuaStack<V>::Check(S, 1);
                     return 0;
-                });
+                }, false, true);
                 detail::SetRaw(L(), tables_.staticSetters, name);
             }
         }
-        detail::PushNative(L(), name, StaticGetterBody(std::move(getter)));
+        detail::PushNative(L(), name, StaticGetterBody(std::move(getter)), false, true);
         detail::SetRaw(L(), tables_.staticGetters, name);
         return *this;
     }
@@ -157,11 +161,11 @@ public:
     template <typename G, typename Set>
     LuaClass& StaticProperty(const char* name, G getter, Set setter) {
         using Fn = typename detail::FreeFn<std::decay_t<Set>>::Fn;
-        detail::PushNative(L(), name, StaticGetterBody(std::move(getter)));
+        detail::PushNative(L(), name, StaticGetterBody(std::move(getter)), false, true);
         detail::SetRaw(L(), tables_.staticGetters, name);
         detail::PushNative(L(), name, [setter = std::move(setter)](lua_State* S) mutable {
             return detail::Invoker<Fn>::Run(S, 1, setter);
-        });
+        }, false, true);
         detail::SetRaw(L(), tables_.staticSetters, name);
         return *this;
     }
@@ -263,13 +267,15 @@ private:
     detail::ClassTables tables_;
 };
 
-// Core.<path> as a table of named integers; a plain integer is accepted wherever an E is expected.
+// Core.<path> as a read-only table of named integers; a plain integer is accepted wherever an E
+// is expected.
 template <typename E>
 LuaTable LuaEnum(LuaEnv& env, std::string_view path, std::initializer_list<std::pair<const char*, E>> values) {
     LuaTable table = detail::OpenPath(env, path);
+    const LuaTable store = detail::EnumValues(env, table, path);
     for (const auto& [name, value] : values) {
         LuaStack<E>::Push(env.State(), value);
-        detail::SetRaw(env.State(), table, name);
+        detail::SetRaw(env.State(), store, name);
     }
     return table;
 }

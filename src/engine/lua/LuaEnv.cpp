@@ -30,6 +30,7 @@ LuaEnv::LuaEnv() : core_(std::make_shared<detail::EnvCore>()) {
     lua_setglobal(L_, kCoreTableName);
 
     InstallRequire();
+    TextOnlyLoad();
     WatchGlobalsMetatable();
 }
 
@@ -62,6 +63,30 @@ void LuaEnv::InstallRequire() {
     detail::PushNative(L_, "searcher", [this](lua_State* L) { return Search(L); });
     lua_rawseti(L_, -2, 2);
     lua_pop(L_, 2);
+}
+
+void LuaEnv::TextOnlyLoad() {
+    // Precompiled chunks are not checked by the interpreter: a damaged one runs wild. The scripts'
+    // own `load` compiles text only, whatever mode they ask for, and nothing reads a chunk from a
+    // file: code comes from the content, through `require`.
+    lua_getglobal(L_, "load");
+    lua_pushcclosure(L_, &LuaEnv::TextLoad, 1);
+    lua_setglobal(L_, "load");
+    lua_pushnil(L_);
+    lua_setglobal(L_, "loadfile");
+    lua_pushnil(L_);
+    lua_setglobal(L_, "dofile");
+}
+
+int LuaEnv::TextLoad(lua_State* L) {  // load(chunk [, chunkname [, mode [, env]]])
+    if (lua_gettop(L) < 3) lua_settop(L, 3);  // an env not given stays absent
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
 }
 
 void LuaEnv::WatchGlobalsMetatable() {
@@ -164,7 +189,6 @@ void LuaEnv::Tick() {
     }
     for (int ref : releasing_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
     releasing_.clear();
-    lua_gc(L_, LUA_GCSTEP, 0);
 }
 
 size_t LuaEnv::PendingReleases() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The script environment: one Lua state with the standard libraries, the `Core` table native
 // classes are registered under (LuaClass.h), and a `require` that reaches only the loaders given
-// here. Main thread only, except that references may be dropped on any thread (see Tick).
+// here. Scripts turn only text into code: `load` refuses precompiled chunks whatever mode it is
+// given, and there is no `loadfile` or `dofile`. Main thread only, except that references may be dropped on any thread (see Tick).
 //
 //   LuaEnv env;
 //   env.AddLoader([&](std::string& path) -> std::optional<std::string> {
@@ -12,7 +13,7 @@
 //   env.DoString("require 'Main'", "chunk");
 //   LuaFunction update = env.GetGlobal<LuaFunction>("Update");   // empty when not defined
 //   if (update) update.Call(dt, realTime);
-//   env.Tick();   // now and then: releases references dropped off the main thread, steps the GC
+//   env.Tick();   // now and then: releases references dropped off the main thread
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,7 +64,8 @@ public:
     void SetGlobal(std::string_view name, const T& value) const;
 
     // Housekeeping, on the main thread: releases references dropped on other threads since the
-    // last tick and runs one incremental garbage-collection step.
+    // last tick. Collection is left to the interpreter's own incremental collector, which paces
+    // itself by allocation: a forced step here would cost in proportion to the heap every time.
     void Tick();
     size_t PendingReleases() const;
 
@@ -89,6 +91,8 @@ private:
     static int Panic(lua_State* L);
     static void Warn(void* ud, const char* message, int toBeContinued);
     void InstallRequire();
+    void TextOnlyLoad();
+    static int TextLoad(lua_State* L);
     void WatchGlobalsMetatable();
     static int WatchedSetMetatable(lua_State* L);
     void NoteGlobalsMetatable(lua_State* L);

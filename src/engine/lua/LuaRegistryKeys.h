@@ -9,5 +9,6 @@ inline char kGettersKey = 0;
 inline char kSettersKey = 0;
 inline char kStaticGettersKey = 0;  // in a class table's metatable: static properties
 inline char kStaticSettersKey = 0;
+inline char kEnumValuesKey = 0;     // in an enumeration's metatable: its values
 
 }  // namespace horde::lua::detail

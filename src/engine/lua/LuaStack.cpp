@@ -16,7 +16,9 @@ std::string TypeNameAt(lua_State* L, int index) {
 }
 
 void ThrowExpected(lua_State* L, int index, std::string_view expected) {
-    const std::string got = lua_type(L, index) == LUA_TNONE ? "no value" : TypeNameAt(L, index);
+    std::string got = lua_type(L, index) == LUA_TNONE ? "no value" : TypeNameAt(L, index);
+    // A box its finalizer has emptied (getmetatable(o).__gc(o)) still carries its class's name.
+    if (const LuaObject* o = ToObject(L, index); o && !o->Tag()) got = "released " + got;
     throw LuaArgError(index, fmt::format("{} expected, got {}", expected, got));
 }
 
@@ -146,9 +148,9 @@ void ThrowCallError(lua_State* L, int restoreTop) {
     throw LuaException(text.substr(0, at), text.substr(at + 1));
 }
 
-void RaiseError(lua_State* L, const std::string& message, bool located) {
+void RaiseError(lua_State* L, const std::string& message, bool located, int level) {
     if (located) lua_pushliteral(L, "");
-    else luaL_where(L, 1);
+    else luaL_where(L, level);
     lua_pushlstring(L, message.data(), message.size());
     lua_concat(L, 2);
     lua_error(L);

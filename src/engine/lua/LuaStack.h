@@ -488,7 +488,8 @@ struct DropFirst<R(S, A...)> {
 // any C++ exception into a script error at this edge, so none crosses the interpreter raw.
 struct CallableBase {
     std::string name;
-    bool method = false;  // called with ':' - the object is argument 1
+    bool method = false;    // called with ':' - the object is argument 1
+    bool property = false;  // called by a metamethod (a property read or write), not by the script
 };
 
 template <typename F>
@@ -497,8 +498,9 @@ struct Callable final : CallableBase {
     F fn;
 };
 
-// Raises a script error with message, prefixed with the script position unless `located`.
-[[noreturn]] void RaiseError(lua_State* L, const std::string& message, bool located = false);
+// Raises a script error with message, prefixed with the script position unless `located`: the
+// position of the function `level` calls up (1: the caller of the native function).
+[[noreturn]] void RaiseError(lua_State* L, const std::string& message, bool located = false, int level = 1);
 std::string ArgErrorText(const CallableBase& callable, int index, const char* detail);
 
 template <typename F>
@@ -519,7 +521,9 @@ int Protect(lua_State* L, const CallableBase& callable, F&& body) {
     } catch (...) {
         message = "unknown native exception";
     }
-    RaiseError(L, message, located);
+    // A property's function runs inside the metamethod the script's field access called: the
+    // script is one level further up.
+    RaiseError(L, message, located, callable.property ? 2 : 1);
 }
 
 template <typename H>
@@ -552,7 +556,7 @@ int CallableGc(lua_State* L) {
 
 // Pushes a closure running body(L) -> result count.
 template <typename Body>
-void PushNative(lua_State* L, std::string name, Body body, bool method = false) {
+void PushNative(lua_State* L, std::string name, Body body, bool method = false, bool property = false) {
     using H = Callable<Body>;
     static_assert(alignof(std::optional<H>) <= alignof(std::max_align_t));
     void* storage = lua_newuserdatauv(L, sizeof(std::optional<H>), 0);
@@ -560,6 +564,7 @@ void PushNative(lua_State* L, std::string name, Body body, bool method = false) 
     H* h = &box->value();
     h->name = std::move(name);
     h->method = method;
+    h->property = property;
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallableGcKey<H>) == LUA_TNIL) {
         lua_pop(L, 1);
         lua_createtable(L, 0, 2);

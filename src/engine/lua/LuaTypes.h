@@ -42,7 +42,7 @@ TypeTag& TagOf() {
     if constexpr (!std::is_same_v<T, U>) {
         return TagOf<U>();
     } else {
-        static TypeTag tag{typeid(U).name()};
+        static TypeTag tag{typeid(U).name(), {}, nullptr, nullptr};
         return tag;
     }
 }

@@ -25,6 +25,23 @@ float Material::GetFloat(std::string_view name, float fallback) const {
     return it != floats_.end() ? it->second : fallback;
 }
 
+Vector4 Material::GetVector(std::string_view name) const {
+    auto it = vectors_.find(name);
+    return it != vectors_.end() ? it->second : Vector4{};
+}
+
+Color Material::GetColor(std::string_view name) const {
+    auto it = colors_.find(name);
+    return it != colors_.end() ? it->second : Color{};
+}
+
+bool Material::HasProperty(std::string_view name) const {
+    if (shader && shader->properties.find(name) != shader->properties.end()) return true;
+    if (name == kMainTex) return mainTexture != nullptr;
+    return floats_.find(name) != floats_.end() || vectors_.find(name) != vectors_.end() ||
+           colors_.find(name) != colors_.end() || textures_.find(name) != textures_.end();
+}
+
 void Material::DisableKeyword(std::string_view keyword) {
     auto it = keywords_.find(keyword);
     if (it != keywords_.end()) keywords_.erase(it);

@@ -1,6 +1,7 @@
 #pragma once
 // A shader of the render substitute: a name and how it places vertices, which is all the software
 // rasteriser needs to draw what the shader would.
+#include <set>
 #include <string>
 
 namespace horde::engine {
@@ -14,6 +15,7 @@ enum class ShaderVertexMode {
 struct Shader {
     std::string name;
     ShaderVertexMode vertexMode = ShaderVertexMode::World;
+    std::set<std::string, std::less<>> properties;  // what the shader declares (Material::HasProperty)
 };
 
 }  // namespace horde::engine

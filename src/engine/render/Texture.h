@@ -23,4 +23,11 @@ struct Texture {
     Color32 Sample(Vector2 uv) const;
 };
 
+// A texture something renders into; as data, it records what was last copied into it.
+struct RenderTexture final : Texture {
+    int depth = 0;
+    int format = 0;          // 0: the default colour format
+    std::string copiedFrom;  // the last texture blitted into it, by name
+};
+
 }  // namespace horde::engine

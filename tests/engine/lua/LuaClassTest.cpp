@@ -202,6 +202,48 @@ TEST_F(Registration, ADestroyedEngineObjectIsAScriptErrorNotAUseAfterFree) {
     EXPECT_FALSE(env.GetGlobal<LuaObject>("u").IsAlive());
 }
 
+TEST_F(Registration, PropertyErrorsCarryTheScriptsPositionAsMethodErrorsDo) {
+    env.DoString("u = Core.Unit.New(50)");
+    units.clear();
+    for (const auto& [chunk, error] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"local x = 1\nreturn u.Hp", "[string \"chunk\"]:2: calling 'Hp' on bad self (Unit has been destroyed)"},
+             {"Core.SocketManager.Instance.Port = 'x'",
+              "[string \"chunk\"]:1: bad argument #1 to 'Port' (number expected, got string)"},
+             {"Core.GameLauncher.Instance.DeltaTime = {}",
+              "[string \"chunk\"]:1: bad argument #1 to 'DeltaTime' (number expected, got table)"},
+         }) {
+        EXPECT_EQ(ErrorOf(env, chunk), error) << chunk;
+    }
+}
+
+TEST_F(Registration, AWrongSelfMessageNamesWhatItGot) {
+    env.DoString("sm = Core.GameLauncher.Instance.StateMachine gc = getmetatable(sm).__gc");
+    EXPECT_EQ(ErrorOf(env, "sm.ChangeState(Core.GameLauncher.Instance, 1)"),
+              "[string \"chunk\"]:1: calling 'ChangeState' on bad self (GameStateMachine expected, got GameLauncher)");
+    env.DoString("gc(sm)");  // the scripts emptied the box themselves
+    EXPECT_EQ(ErrorOf(env, "sm:ChangeState(1)"),
+              "[string \"chunk\"]:1: calling 'ChangeState' on bad self (GameStateMachine expected, got released "
+              "GameStateMachine)");
+}
+
+TEST_F(Registration, EnumerationsAreReadOnly) {
+    for (const char* chunk : {"Core.GameStateMachine.LoadStateType.Login = 7",
+                              "Core.GameStateMachine.LoadStateType.Extra = 9",
+                              "setmetatable(Core.GameStateMachine.LoadStateType, nil)"}) {
+        EXPECT_NE(ErrorOf(env, chunk), "") << chunk;
+    }
+    EXPECT_NE(ErrorOf(env, "Core.GameStateMachine.LoadStateType.Login = 7").find("read-only"), std::string::npos);
+    EXPECT_EQ(Eval<int>(env, "Core.GameStateMachine.LoadStateType.Login"), 2);
+    EXPECT_TRUE(Eval<bool>(env, "Core.GameStateMachine.LoadStateType.Extra == nil"));
+    // Still an ordinary table to read: pairs, and native reads.
+    EXPECT_EQ(Eval<int>(env, "(function() local n = 0 for k, v in pairs(Core.GameStateMachine.LoadStateType) do n = n + v end return n end)()"), 6);
+    EXPECT_EQ(env.Core().Get<LuaTable>("GameStateMachine").Get<LuaTable>("LoadStateType").Get<int>("LoadAsset"), 3);
+    // Values added later join the same sealed table.
+    LuaEnum<int>(env, "GameStateMachine.LoadStateType", {{"Extra", 4}});
+    EXPECT_EQ(Eval<int>(env, "Core.GameStateMachine.LoadStateType.Extra"), 4);
+    EXPECT_EQ(Eval<int>(env, "Core.GameStateMachine.LoadStateType.Login"), 2);
+}
+
 TEST_F(Registration, NativeExceptionsAndArgumentErrorsBecomeScriptErrors) {
     EXPECT_EQ(ErrorOf(env, "hero:Damage(-1)"), "[string \"chunk\"]:1: negative damage");
     EXPECT_EQ(ErrorOf(env, "hero:Damage('lots')"),

@@ -92,6 +92,30 @@ TEST(LuaEnv, BinaryChunksAreRefused) {
     EXPECT_THROW(env.DoString(dumped), LuaException);
 }
 
+TEST(LuaEnv, ScriptsTurnOnlyTextIntoCode) {
+    LuaEnv env;
+    env.DoString("dumped = string.dump(function() return 1 end)"
+                 " damaged = dumped:sub(1, 24) .. string.rep('\\255', 64)");
+    for (const char* chunk : {
+             "return load(dumped)",
+             "return load(dumped, 'x', 'b')",
+             "return load(dumped, 'x', 'bt', {})",
+             "return load(damaged, 'x', 'b')",
+             "local done return load(function() if done then return nil end done = true return damaged end, 'x', 'b')",
+         }) {
+        const auto results = env.DoString(chunk);
+        ASSERT_EQ(results.size(), 2u) << chunk;
+        EXPECT_TRUE(results[0].IsNil()) << chunk;
+        ASSERT_TRUE(results[1].Is<std::string>()) << chunk;
+        EXPECT_NE(results[1].TryGet<std::string>()->find("binary chunk"), std::string::npos) << chunk;
+    }
+    EXPECT_TRUE(Eval<bool>(env, "loadfile == nil and dofile == nil"));
+    // Text still loads, in every form.
+    EXPECT_EQ(Eval<int>(env, "load('return 7')()"), 7);
+    EXPECT_EQ(Eval<int>(env, "load('return x', 'c', 'bt', {x = 5})()"), 5);
+    EXPECT_EQ(Eval<int>(env, "load('return x', 'c', nil, {x = 6})()"), 6);
+}
+
 TEST(LuaEnv, ReferencesDroppedOffTheMainThreadAreReleasedAtTheTick) {
     LuaEnv env;
     env.DoString("weak = setmetatable({}, { __mode = 'v' }) held = {} weak[1] = held");
