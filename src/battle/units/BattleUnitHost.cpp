@@ -5,6 +5,7 @@
 #include "battle/BattleManager.h"
 #include "battle/JumpNumberManager.h"
 #include "battle/LevelManager.h"
+#include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
 
@@ -57,6 +58,47 @@ engine::Random* BattleUnitHost::Random() {
     engine::World* world = battle_.world();
     return world ? &world->random() : nullptr;
 }
-void BattleUnitHost::InitFinish() { battle_.InitFinish(); }
+// The hero's object has arrived: its own skills and the battle's starting skills begin before the
+// battle leaves its start state.
+void BattleUnitHost::InitFinish() {
+    if (SkillManager* skills = battle_.SkillMgr(); skills && battle_.UnitMgr())
+        if (UnitInstance* hero = battle_.UnitMgr()->PlayerUnitInstance()) {
+            skills->StartSkill(*hero);
+            for (int32_t id : battle_.GetDefaultSkillList()) skills->AddSkillToPlayer(id);
+        }
+    battle_.InitFinish();
+}
+
+bool BattleUnitHost::CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const {
+    SkillManager* skills = battle_.SkillMgr();
+    SkillInstance* s = skills ? skills->GetInstanceByGuid(skillGuid) : nullptr;
+    if (!s) return false;
+    out = s->skillConfigInfo;
+    return true;
+}
+int32_t BattleUnitHost::CreatingSkillCaster(int32_t skillGuid) const {
+    SkillManager* skills = battle_.SkillMgr();
+    SkillInstance* s = skills ? skills->GetInstanceByGuid(skillGuid) : nullptr;
+    return s ? s->FromUnitGuid : 0;
+}
+bool BattleUnitHost::HasSkillEffect(const UnitInstance& unit, int32_t effectType) const {
+    SkillManager* skills = battle_.SkillMgr();
+    return skills && skills->HasSkillEffect(unit.Guid, effectType);
+}
+void BattleUnitHost::StartSkill(UnitInstance& unit) {
+    if (SkillManager* skills = battle_.SkillMgr()) skills->StartSkill(unit);
+}
+
+void BattleUnitHost::UnitDied(UnitInstance& unit) {
+    SkillManager* skills = battle_.SkillMgr();
+    if (!skills) return;
+    skills->TriggerType3(unit);
+    skills->DestroyInstanceByUnitId(unit.Guid);
+}
+engine::Vector2 BattleUnitHost::ViewHalfSize() const {
+    return {battle_.GetWorldViewWidthHalf(), battle_.GetWorldViewHeightHalf()};
+}
+bool BattleUnitHost::IsInScreen(engine::Vector2 p) const { return battle_.IsInScreen(p.x, p.y); }
+engine::Transform* BattleUnitHost::BulletRoot() const { return battle_.BulletRoot(); }
 
 }  // namespace horde::battle

@@ -29,6 +29,14 @@ public:
     engine::crowd::CrowdSimulator* Crowd() override;
     engine::Random* Random() override;
     void InitFinish() override;
+    bool CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const override;
+    int32_t CreatingSkillCaster(int32_t skillGuid) const override;
+    bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const override;
+    void StartSkill(UnitInstance& unit) override;
+    void UnitDied(UnitInstance& unit) override;
+    engine::Vector2 ViewHalfSize() const override;
+    bool IsInScreen(engine::Vector2 p) const override;
+    engine::Transform* BulletRoot() const override;
 
 private:
     BattleManager& battle_;

@@ -54,6 +54,14 @@ public:
     virtual engine::Transform* MainRoot() const { return nullptr; }
     virtual engine::Transform* RecyclePoolRoot() const { return nullptr; }
     virtual engine::Vector2 CameraRigPosition() const { return {}; }
+    // Half the view's world size; (0, 0) when there is no view (no border bounce then).
+    virtual engine::Vector2 ViewHalfSize() const { return {}; }
+    // Whether the point is on screen; everything is when there is no view.
+    virtual bool IsInScreen(engine::Vector2 p) const {
+        (void)p;
+        return true;
+    }
+    virtual engine::Transform* BulletRoot() const { return MainRoot(); }
 
     virtual CellGridManager* Grid() { return nullptr; }
     virtual engine::crowd::CrowdSimulator* Crowd() { return nullptr; }
@@ -83,6 +91,8 @@ public:
     // The hero has a freezing skill in effect.
     virtual bool HeroHasFrozenSkill() const { return false; }
     virtual void StartSkill(UnitInstance& unit) { (void)unit; }
+    // A bullet, item or monster has died: its death triggers fire and its skills go.
+    virtual void UnitDied(UnitInstance& unit) { (void)unit; }
     // A green healing number over a unit.
     virtual void ShowHeal(const UnitInstance& unit, int32_t amount) {
         (void)unit;

@@ -16,14 +16,6 @@ void KeepEnemyCell(UnitManager& mgr, UnitInstance& unit) {
     unit.cellGridIndex = grid->UpdateEnemyCell(unit.Handle().index, unit.Guid, unit.cellGridIndex, p.x, p.y);
 }
 
-void KeepBulletCell(UnitManager& mgr, UnitInstance& unit) {
-    CellGridManager* grid = mgr.Host().Grid();
-    if (!grid) return;
-    engine::Vector2 p = unit.ColliderPosition();
-    unit.cellGridIndex = grid->UpdateBulletCell(unit.Handle().index, unit.Guid,
-                                                unit.Group == static_cast<int32_t>(UnitGroup::My), unit.cellGridIndex, p.x, p.y);
-}
-
 }  // namespace
 
 void PlayerInstance::Tick(UnitManager& mgr, float dt) {
@@ -59,20 +51,6 @@ void EnemyInstance::Tick(UnitManager& mgr, float dt) {
 
 void EnemyInstance::StartSkill(UnitManager& mgr) {
     if (UnitInstance* unit = mgr.Get(w.unit)) mgr.Host().StartSkill(*unit);
-}
-
-// Until the bullets' flight rules arrive a bullet stays put, keeps its cell, and goes back to
-// its pool when it dies.
-void BulletInstance::Tick(UnitManager& mgr, float dt) {
-    UnitInstance* unit = mgr.Get(w.unit);
-    if (!unit || w.objectReleased || !unit->isInitFinish) return;
-    if (unit->isDeath) {
-        mgr.DestroyBulletInstance(*this);
-        return;
-    }
-    unit->UpdateLifeTime(dt);
-    KeepBulletCell(mgr, *unit);
-    unit->SetTransform();
 }
 
 void ItemInstance::Tick(UnitManager& mgr, float dt) {

@@ -9,6 +9,7 @@
 // death rules of each kind fill in behind these names.
 #include <cstdint>
 
+#include "battle/units/BulletInstance.h"
 #include "battle/units/UnitTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -38,12 +39,6 @@ public:
     UnitWrapperState w;
     void Tick(UnitManager& mgr, float dt);
     void StartSkill(UnitManager& mgr);
-};
-
-class BulletInstance {
-public:
-    UnitWrapperState w;
-    void Tick(UnitManager& mgr, float dt);
 };
 
 class ItemInstance {

@@ -387,8 +387,12 @@ UnitHandle UnitManager::CreateBullet(const UnitInstanceParam& param, int32_t id)
     unit.InitCellGridIndex();
     if (CellGridManager* grid = host_->Grid()) grid->SetCellGridBullet(unit);
     Register(unit);
-    if (GameObject* object = unit.UnitSceneObject.Get()) PlaceObject(unit, *object, host_->MainRoot());
-    else LoadObject(UnitType::Bullet, bullet->w.arenaIndex, h);
+    if (GameObject* object = unit.UnitSceneObject.Get()) {
+        PlaceObject(unit, *object, host_->MainRoot());
+        bullet->InitCallback(*this);
+    } else {
+        LoadObject(UnitType::Bullet, bullet->w.arenaIndex, h);
+    }
     host_->StartSkill(unit);
     return h;
 }
@@ -780,6 +784,8 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
+    if (kind == UnitType::Bullet)
+        if (BulletInstance* bullet = BulletOf(h)) bullet->InitCallback(*this);
     if (kind == UnitType::Player) {
         if (engine::crowd::CrowdSimulator* crowd = host_->Crowd()) unit->sid = crowd->AddAgent(unit->goPosition);
         InitPlayerData();
