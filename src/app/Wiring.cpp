@@ -11,6 +11,7 @@
 #include "battle/units/AnimBindings.h"
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
+#include "battle/FeedbackBindings.h"
 #include "engine/anim/AnimComponentTypes.h"
 #include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
@@ -129,6 +130,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         content::RegisterWebBindings(env);
         battle::RegisterBattleBindings(env);
         battle::RegisterAnimBindings(env);
+        battle::RegisterFeedbackBindings(env);
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);

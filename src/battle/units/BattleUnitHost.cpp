@@ -24,6 +24,11 @@ int32_t BattleUnitHost::HeroId() const { return battle_.HeroId; }
 int32_t BattleUnitHost::BaseHp() const { return battle_.GetHeroBaseHp(); }
 int32_t BattleUnitHost::BaseAttack() const { return battle_.GetHeroBaseAttack(); }
 bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
+void BattleUnitHost::ShowHeal(const UnitInstance& unit, int32_t amount) {
+    JumpNumberManager* numbers = battle_.JumpNumberMgr();
+    engine::GameObject* object = unit.UnitSceneObject.Get();
+    if (numbers && object) numbers->CreateInstance(object->transform(), amount);
+}
 
 // The level's monster strength now: hit points grow by half the base every minute and by the
 // chapter per hero level; attack is the level's, unscaled.

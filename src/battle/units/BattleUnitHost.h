@@ -18,6 +18,7 @@ public:
     int32_t BaseHp() const override;
     int32_t BaseAttack() const override;
     bool HasArchives() const override;
+    void ShowHeal(const UnitInstance& unit, int32_t amount) override;
     float GameLevelHp() const override;
     float GameLevelAttack() const override;
     engine::Vector2 HeroForwardNormalized() const override;
