@@ -399,7 +399,7 @@ void BattleManager::StepCrowd() {
 
 void BattleManager::SetHeading(float h, float v) {
     if (h == 0 && v == 0) return;  // a released stick keeps the last heading
-    const float length = std::sqrt(h * h + v * v);
+    const float length = std::hypot(h, v);  // no overflow for huge axes from a script
     heroForwardNormalized = length > 0.00001f ? engine::Vector2{h / length, v / length} : engine::Vector2{0, 0};
 }
 

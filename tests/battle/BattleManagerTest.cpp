@@ -412,6 +412,7 @@ TEST_F(BattleManagerTest, SetHVSetsTheHeadingAndReadsNonFiniteAxesAsZero) {
              {kNaN, 1, true, 0, 1, {0, 1}},
              {kInf, -kInf, false, 0, 0, {0, 1}},
              {0.000001f, 0, true, 0.000001f, 0, {0, 0}},  // too short to have a direction
+             {1e30f, 1e30f, true, 1e30f, 1e30f, {0.70710677f, 0.70710677f}},
          }) {
         battle->SetHV(c.h, c.v);
         EXPECT_EQ(battle->IsJoysticks, c.joystick) << c.h << "," << c.v;
@@ -728,6 +729,40 @@ TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
     EXPECT_FALSE(Module().BattleRoot());
     EXPECT_EQ(BattleManager::Instance(), nullptr);
     EXPECT_TRUE(log.Contains("BattleModule:ExitBattle"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+    Start();
+    HeroArrives();
+    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {2, 3};
+    battle->LevelMgr()->curBossList = {2001001};
+    battle->ChangeToBossState();
+    auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
+    ASSERT_EQ(requests->back().address, BattleManager::kBossWarningAddress);
+    const size_t marker = requests->size() - 1;
+    Answer(marker, Prefab(BattleManager::kBossWarningAddress, R"({"name": "Boss_Appear_Warning"})"));
+    engine::Transform* warning = boss.appearWarningTrans.Get();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->parent(), battle->MainRoot());
+    EXPECT_EQ(warning->position(), (engine::Vector3{2, 3, 0}));
+    EXPECT_TRUE(warning->gameObject()->activeSelf());
+    world.Step(1.1f);
+    EXPECT_FALSE(boss.isWarning);
+    EXPECT_FALSE(warning->gameObject()->activeSelf());
+
+    // The next fight moves and shows the same marker without loading it again.
+    battle->LevelMgr()->isBossTime = false;
+    battle->StateMachine()->ChangeState(S::Pick);
+    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {-1, 5};
+    battle->ChangeToBossState();
+    EXPECT_EQ(requests->size(), marker + 1);
+    EXPECT_EQ(boss.appearWarningTrans.Get(), warning);
+    EXPECT_TRUE(warning->gameObject()->activeSelf());
+    EXPECT_EQ(warning->position(), (engine::Vector3{-1, 5, 0}));
 }
 
 }  // namespace
