@@ -11,6 +11,7 @@
 #include "battle/units/AnimBindings.h"
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
+#include "battle/units/BattleUnitHost.h"
 #include "engine/anim/AnimComponentTypes.h"
 #include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
@@ -29,6 +30,7 @@
 #include "platform/PlatformHooks.h"
 #include "platform/PlatformSettings.h"
 #include "platform/SdkHost.h"
+#include "platform/sdk/SDKManager.h"
 #include "platform/lua/PlatformBindings.h"
 #include "platform/pay/lua/PayBindings.h"
 #include "platform/login/GoogleLoginManager.h"
@@ -150,6 +152,10 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
     };
     Hooks().initTableMgr = [] { battle::BattleModule::Instance().InitTableMgr(); };
     platform::InstallLaunchHooks();
+    // The hero's vibration request goes to the phone through the native bridge.
+    battle::BattleUnitHost::SetNativeSender([](std::string_view funcName, std::string_view data) {
+        GameAsset::Scripts::SDK::BaseCore::SDKManager::Instance().SendDataToNative(funcName, data);
+    });
     content::InstallContentLaunchHooks();  // the web limit, the pools' roots, the version code
 }
 

@@ -5,6 +5,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/units/HeroBlood.h"
 #include "engine/assets/ComponentTypes.h"
 #include "engine/lua/LuaClass.h"
 #include "foundation/Log.h"
@@ -121,7 +122,10 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
 
 }  // namespace
 
-void RegisterBattleComponentTypes() { engine::ComponentTypes::Register<BattleManager>("BattleManager"); }
+void RegisterBattleComponentTypes() {
+    engine::ComponentTypes::Register<BattleManager>("BattleManager");
+    RegisterHeroBloodComponentType();
+}
 
 void RegisterBattleBindings(lua::LuaEnv& env) {
     RegisterBattleManagerBindings(env);

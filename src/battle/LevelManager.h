@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/ConfigRecords.h"
+#include "battle/units/HeroMovement.h"
 #include "engine/core/Math.h"
 
 namespace horde::battle {
@@ -44,6 +45,9 @@ public:
     std::vector<float> killBossTime;
     std::vector<int32_t> curBossList;
     std::vector<int32_t> bossTemplateIdList;
+    // The hero's bounds: left, right, top, bottom; an axis is bounded only when its maximum is
+    // above 0.000001.
+    HeroMoveBounds heroMoveMax{};
     engine::Vector2 cameraTopLeft{};
     engine::Vector2 cameraBottomRight{};
 

@@ -26,19 +26,6 @@ void KeepBulletCell(UnitManager& mgr, UnitInstance& unit) {
 
 }  // namespace
 
-void PlayerInstance::Tick(UnitManager& mgr, float dt) {
-    UnitInstance* unit = mgr.Get(w.unit);
-    if (!unit || !unit->isInitFinish) return;
-    unit->UpdateLifeTime(dt);
-    // The hero keeps a cell for its neighbour queries but is never registered in one.
-    if (CellGridManager* grid = mgr.Host().Grid()) {
-        engine::Vector2 p = unit->ColliderPosition();
-        if (!grid->IsInCellGrid(unit->cellGridIndex, p.x, p.y))
-            unit->cellGridIndex = grid->GetCellGridIndexByPosition(unit->cellGridIndex, p.x, p.y);
-    }
-    unit->SetTransform();
-}
-
 // Until the enemies' own rules arrive an enemy stands where it was made: it keeps its cell and
 // its object placed, and a death (damage, KillAllEnemy) removes it.
 void EnemyInstance::Tick(UnitManager& mgr, float dt) {

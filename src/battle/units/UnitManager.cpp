@@ -168,6 +168,16 @@ void UnitManager::InitPlayerData() {
     unitGuidDic.Set(unit->Guid, unit->Handle().index);
 }
 
+void UnitManager::PlayerHurt() {
+    if (playerRegistered_) player_.PlayerHurt(*this);
+}
+
+void UnitManager::UpdatePlayerUiHp() {
+    if (playerRegistered_) player_.UpdatePlayerUiHp(*this);
+}
+
+bool UnitManager::CheckPlayerDeath() { return playerRegistered_ && player_.CheckPlayerDeath(*this); }
+
 UnitInstance* UnitManager::PlayerUnitInstance() { return playerRegistered_ ? store_.Get(player_.w.unit) : nullptr; }
 
 int32_t UnitManager::GetPlayerUnitGuid() const {
@@ -776,15 +786,14 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
         DestroyGameObject(object);
         return;
     }
+    if (kind == UnitType::Player) {
+        player_.OnObjectArrived(*this, *object);
+        return;
+    }
     unit->UnitSceneObject = object;
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
-    if (kind == UnitType::Player) {
-        if (engine::crowd::CrowdSimulator* crowd = host_->Crowd()) unit->sid = crowd->AddAgent(unit->goPosition);
-        InitPlayerData();
-        host_->InitFinish();
-    }
 }
 
 void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Transform* parent) {

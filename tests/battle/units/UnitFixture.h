@@ -138,7 +138,8 @@ protected:
     // The hero, placed at `at`.
     UnitInstance& StartHero(engine::Vector2 at = {0, 0}) {
         mgr->Init();
-        host.AnswerAll();
+        host.AnswerAll();  // the hero
+        host.AnswerAll();  // its arrow, hit effect and bar
         UnitInstance* hero = mgr->PlayerUnitInstance();
         EXPECT_NE(hero, nullptr);
         hero->goPosition = at;
