@@ -38,6 +38,7 @@ HeroBloodFill HeroBlood::Fill(int64_t hp, int64_t shield, int64_t maxHp) {
 }
 
 void HeroBlood::RefreshHp(int64_t hp, int64_t shield, int64_t maxHp) {
+    Awake();  // a bar refreshed before it first woke still finds its parts
     shown_ = Fill(hp, shield, maxHp);
     if (engine::GameObject* s = goShield.Get(); s && s->activeSelf() != shown_.showShield) s->SetActive(shown_.showShield);
     ShowFill(shieldProgress.Get(), shown_.shield);

@@ -141,6 +141,9 @@ void UnitManager::Init() {
     UnitHandle h = store_.Acquire();
     UnitInstance& unit = store_.At(h.index);
     unit.ResetData();
+    // A record reused from an earlier battle of this manager must not bring that hero's object.
+    unit.UnitSceneObject.Reset();
+    unit.sid = engine::crowd::kNoAgent;
     unit.Bind(this, h);
     unit.goPosition = {};
     bool hasRow = unit.InitInstance(param, id);
