@@ -12,6 +12,7 @@
 #include "battle/units/SkeletalAnimUtils.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
+#include "foundation/Log.h"
 
 namespace horde::battle {
 
@@ -75,6 +76,7 @@ void PlayerInstance::OnObjectArrived(UnitManager& mgr, GameObject& object) {
     mgr.InitPlayerData();
     LoadAttachments(mgr, *unit);
     StartSkills(mgr, *unit);
+    GameFramework::Log::Info("hero {0} placed at (0, 0)", unit->Guid);
     mgr.Host().InitFinish();
 }
 
@@ -298,15 +300,19 @@ void PlayerInstance::PlayerMove(UnitManager& mgr, UnitInstance& unit, float dt) 
 
     UpdateArrow(unit, facing);
 
-    if (h == 0 && v == 0) {
+    bool standing = h == 0 && v == 0;
+    AnimState motion = standing ? AnimState::Idle : AnimState::Run;
+    if (motion != curAnimState && curAnimState != AnimState::Skill)
+        GameFramework::Log::Info("hero {0} {1} at ({2}, {3})", unit.Guid, standing ? "stands" : "runs",
+                                 unit.goPosition.x, unit.goPosition.y);
+    if (standing) {
         keepMovingTime = 0;
         keepStandingTime += dt;
-        ChangeAnimState(AnimState::Idle);
     } else {
         keepStandingTime = 0;
         keepMovingTime += dt;
-        ChangeAnimState(AnimState::Run);
     }
+    ChangeAnimState(motion);
     hero.TriggerType14And15(*this);
 }
 
