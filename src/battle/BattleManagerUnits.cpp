@@ -78,10 +78,12 @@ bool BattleManager::HeroAlive() const {
     return hero && !hero->isDeath;
 }
 
+// Before the hero has arrived the hero-relative rules use the unit manager's stand-in position.
 engine::Vector3 BattleManager::HeroPosition() const {
-    const UnitInstance* hero = unitMgr_ ? unitMgr_->PlayerUnitInstance() : nullptr;
-    if (!hero || !Finite(hero->goPosition)) return {};
-    return {hero->goPosition.x, hero->goPosition.y, 0};
+    if (!unitMgr_) return {};
+    const engine::Vector2 p = unitMgr_->GetPlayerPosition();
+    if (!Finite(p)) return {};
+    return {p.x, p.y, 0};
 }
 
 int32_t BattleManager::HeroHp() const {

@@ -85,5 +85,15 @@ TEST_F(HeroBattleTest, TheHeroMovesWithTheJoystickAndCarriesTheCameraRig) {
     EXPECT_NEAR(rig->position().x, Hero().goPosition.x, 1e-5f);
 }
 
+TEST_F(HeroBattleTest, BeforeTheHeroArrivesHeroRelativePlacesUseTheStandInPosition) {
+    Run("Tables.Entity[2001001] = {id = 2001001, type = 1, entityBase = 1}");
+    ASSERT_TRUE(tables->Init());
+    Start();  // the hero is still loading
+    battle->CreateUnit(2001001);
+    const auto& enemies = battle->UnitMgr()->GetEnemyInstanceList();
+    ASSERT_EQ(enemies.size(), 1u);
+    EXPECT_EQ(battle->UnitMgr()->Get(enemies[0])->goPosition, (engine::Vector2{1, 1}));
+}
+
 }  // namespace
 }  // namespace horde::battle::test

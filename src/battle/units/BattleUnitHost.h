@@ -15,28 +15,11 @@ class BattleUnitHost final : public UnitHost, public HeroHost {
 public:
     explicit BattleUnitHost(BattleManager& battle) : battle_(battle) {}
 
-    const TableManager* Tables() const override;
-    uint64_t Epoch() const override;
-    void GetAsset(std::string_view address, AssetCallback callback) override;
-    int32_t HeroId() const override;
-    int32_t BaseHp() const override;
-    int32_t BaseAttack() const override;
-    bool HasArchives() const override;
-    float GameLevelHp() const override;
-    float GameLevelAttack() const override;
-    engine::Vector2 HeroForwardNormalized() const override;
-    engine::Transform* MainRoot() const override;
-    engine::Transform* RecyclePoolRoot() const override;
-    engine::Vector2 CameraRigPosition() const override;
-    CellGridManager* Grid() override;
-    engine::crowd::CrowdSimulator* Crowd() override;
-    engine::Random* Random() override;
-    void InitFinish() override;
+    // --- the hero's side (BattleHeroHost.cpp) --------------------------------------------------------
     void StartSkill(UnitInstance& unit) override;
 
-    // The hero's side.
     engine::Vector2 InputAxes() const override;
-    bool IsBossTime() const override;
+    bool IsBossPhase() const override;
     int32_t LevelType() const override;
     HeroMoveBounds HeroMoveMax() const override;
     engine::Transform* CameraParentTransform() const override;
@@ -59,6 +42,26 @@ public:
     // nothing is sent).
     using NativeSender = std::function<void(std::string_view funcName, std::string_view data)>;
     static void SetNativeSender(NativeSender sender);
+
+    // --- every unit's side -------------------------------------------------------------------------
+
+    const TableManager* Tables() const override;
+    uint64_t Epoch() const override;
+    void GetAsset(std::string_view address, AssetCallback callback) override;
+    int32_t HeroId() const override;
+    int32_t BaseHp() const override;
+    int32_t BaseAttack() const override;
+    bool HasArchives() const override;
+    float GameLevelHp() const override;
+    float GameLevelAttack() const override;
+    engine::Vector2 HeroForwardNormalized() const override;
+    engine::Transform* MainRoot() const override;
+    engine::Transform* RecyclePoolRoot() const override;
+    engine::Vector2 CameraRigPosition() const override;
+    CellGridManager* Grid() override;
+    engine::crowd::CrowdSimulator* Crowd() override;
+    engine::Random* Random() override;
+    void InitFinish() override;
 
 private:
     BattleManager& battle_;

@@ -31,7 +31,7 @@ public:
 
     // --- input and limits --------------------------------------------------------------------------
     virtual engine::Vector2 InputAxes() const { return {}; }  // H, V
-    virtual bool IsBossTime() const { return false; }
+    virtual bool IsBossPhase() const { return false; }  // the level's boss time
     virtual int32_t LevelType() const { return 0; }
     virtual HeroMoveBounds HeroMoveMax() const { return {}; }
 

@@ -272,7 +272,7 @@ void PlayerInstance::PlayerMove(UnitManager& mgr, UnitInstance& unit, float dt) 
     step.heading = HeroHeading(dashing, facing, h, v);
     step.speed = GetSpeed(mgr);
     step.dt = dt;
-    step.inBossArena = hero.IsBossTime() && hero.LevelType() != 3;
+    step.inBossArena = hero.IsBossPhase() && hero.LevelType() != 3;
     step.arenaCenter = mgr.bossObstacleCenter;
     step.arenaLimitX = mgr.heroMoveLimitX;
     step.arenaLimitY = mgr.heroMoveLimitY;

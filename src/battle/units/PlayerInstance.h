@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/units/HeroBlood.h"
+#include "battle/units/HeroHost.h"
 #include "battle/units/UnitKinds.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"

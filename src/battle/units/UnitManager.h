@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "battle/BattleTypes.h"
-#include "battle/units/HeroHost.h"
 #include "battle/units/IdTable.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitInstance.h"

@@ -22,7 +22,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 class RecordingHeroHost : public HeroHost {
 public:
     Vector2 InputAxes() const override { return axes; }
-    bool IsBossTime() const override { return bossTime; }
+    bool IsBossPhase() const override { return bossTime; }
     int32_t LevelType() const override { return levelType; }
     HeroMoveBounds HeroMoveMax() const override { return bounds; }
     engine::Transform* CameraParentTransform() const override { return rig; }
