@@ -6,6 +6,7 @@
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
 #include "battle/units/HeroBlood.h"
+#include "battle/units/PlayerBindings.h"
 #include "engine/assets/ComponentTypes.h"
 #include "engine/lua/LuaClass.h"
 #include "foundation/Log.h"
@@ -129,6 +130,7 @@ void RegisterBattleComponentTypes() {
 
 void RegisterBattleBindings(lua::LuaEnv& env) {
     RegisterBattleManagerBindings(env);
+    RegisterPlayerBindings(env);
     using lua::LuaTable;
     using Callback = std::function<void()>;
 

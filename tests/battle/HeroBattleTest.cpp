@@ -1,6 +1,7 @@
 // The hero inside a real battle: a death in the frame offers the revival or loses the battle, and
 // a revival spends one of its kind only for a dead hero.
 #include "BattleManagerFixture.h"
+#include "battle/BattleBindings.h"
 #include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
 
@@ -93,6 +94,20 @@ TEST_F(HeroBattleTest, BeforeTheHeroArrivesHeroRelativePlacesUseTheStandInPositi
     const auto& enemies = battle->UnitMgr()->GetEnemyInstanceList();
     ASSERT_EQ(enemies.size(), 1u);
     EXPECT_EQ(battle->UnitMgr()->Get(enemies[0])->goPosition, (engine::Vector2{1, 1}));
+}
+
+TEST_F(HeroBattleTest, ScriptsShowTheHitEffectAndFinishASkillOnTheLiveHero) {
+    RegisterBattleBindings(env);
+    Run("Core.PlayerInstance.SetHitVisible(true) Core.PlayerInstance.SkillFinish()");  // no battle: nothing
+    StartFight();
+    PlayerInstance& player = *battle->UnitMgr()->Player();
+    engine::GameObject* hit = world.CreateGameObject("Hit");
+    hit->SetActive(false);
+    player.hitGo = hit;
+    player.isSkillFinish = false;
+    Run("Core.PlayerInstance.SetHitVisible(true) Core.PlayerInstance.SkillFinish()");
+    EXPECT_TRUE(hit->activeSelf());
+    EXPECT_TRUE(player.isSkillFinish);
 }
 
 }  // namespace
