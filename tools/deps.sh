@@ -5,7 +5,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev liblua5.4-dev nlohmann-json3-dev
-  libsqlite3-dev libssl-dev libcurl4-openssl-dev
+  libsqlite3-dev libssl-dev libcurl4-openssl-dev libpng-dev
   clang libclang-rt-14-dev
 )
 missing=()

@@ -71,6 +71,10 @@ public:
     using ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                seconds[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                for (const auto& [counter, value] : run.counters) counters[run.run_name.str() + ":" + counter] = value.value;
+            }
             auto it = run.counters.find("per_sprite");
             if (it == run.counters.end()) continue;
             const std::string name = run.run_name.str();
@@ -84,8 +88,54 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perSprite;  // seconds
+    std::map<std::string, double> seconds;    // per iteration, every benchmark
+    std::map<std::string, double> counters;   // "name:counter"
+    double Seconds(const std::string& name) const {
+        auto it = seconds.find(name);
+        return it == seconds.end() ? 0.0 : it->second;
+    }
+    double Counter(const std::string& name, const std::string& counter) const {
+        auto it = counters.find(name + ":" + counter);
+        return it == counters.end() ? 0.0 : it->second;
+    }
     std::set<std::string> fromMean;
 };
+
+void PrintHudRatios(const RatioReporter& r) {
+    const double frame = r.Seconds("BM_HudFrame");
+    const double copy = r.Seconds("BM_HudFrameCopyBaseline");
+    if (frame > 0 && copy > 0) {
+        std::printf("\nHUD frame (300 bars, 200 words of 5 glyphs, 30 in and 30 out per frame):\n");
+        std::printf("  %.1f us per frame, %.0f allocations per frame after warm-up\n", frame * 1e6,
+                    r.Counter("BM_HudFrame", "allocs_per_frame"));
+        std::printf("  ratio frame / plain copy of its vertex bytes: %.1f\n", frame / copy);
+    }
+    const char* shapes[] = {"steady", "shrinking 10 %", "growing"};
+    bool header = false;
+    for (int n : {100, 1000, 10000}) {
+        const double base = r.Counter("BM_MeshCopyBaseline/" + std::to_string(n), "verts_per_s");
+        for (int shape = 0; shape < 3; ++shape) {
+            const double v = r.Counter("BM_MeshRebuild/" + std::to_string(n) + "/" + std::to_string(shape), "verts_per_s");
+            if (v <= 0 || base <= 0) continue;
+            if (!header) std::printf("\nMesh rebuild, vertices written per second against a plain copy of the same bytes:\n");
+            header = true;
+            std::printf("  %6d quads, %-15s %7.1f M/s  ratio %.2f\n", n, shapes[shape], v / 1e6, v / base);
+        }
+    }
+    const double cold = r.Seconds("BM_ShowJumpWorld500/0");
+    const double warm = r.Seconds("BM_ShowJumpWorld500/1");
+    if (cold > 0 && warm > 0) {
+        std::printf("\n500 ShowJumpWorld in one frame: cold pool %.0f us (%.0f allocations), warm %.0f us (%.0f); cold / warm %.2f\n",
+                    cold * 1e6, r.Counter("BM_ShowJumpWorld500/0", "allocs"), warm * 1e6,
+                    r.Counter("BM_ShowJumpWorld500/1", "allocs"), cold / warm);
+    }
+    const double snap = r.Seconds("BM_SnapshotFrame/0");
+    const double snapPng = r.Seconds("BM_SnapshotFrame/1");
+    if (snap > 0) {
+        std::printf("\nSnapshot of a 1080 x 1920 frame: %.1f ms rasterised, %.1f ms with the PNG written\n", snap * 1e3,
+                    snapPng * 1e3);
+    }
+}
 
 }  // namespace
 
@@ -112,5 +162,6 @@ int main(int argc, char** argv) {
                     large / small);
         std::printf("  ratio all-id-1 / unique ids (10,000): %.2f  (the cost of renumbering)\n", large / baseline);
     }
+    PrintHudRatios(reporter);
     return 0;
 }

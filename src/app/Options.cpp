@@ -31,7 +31,8 @@ std::string DefaultDataDir() {
 
 std::string HelpText() {
     return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
-           "                 [--remote LOC --remote-key FILE] [--phone TEXT]\n"
+           "                 [--remote LOC --remote-key FILE] [--phone TEXT] [--input FILE]\n"
+           "                 [--snapshot DIR [--snapshot-every N]]\n"
            "\n"
            "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
            "  --content DIR   content folder with the asset catalog and scripts (default: demo)\n"
@@ -43,6 +44,10 @@ std::string HelpText() {
            "  --remote-key F  PEM file with the Ed25519 public key the remote catalog is signed with;\n"
            "                  without it nothing downloaded is used\n"
            "  --phone TEXT    commands for the desktop phone side (how it answers the bridge)\n"
+           "  --input FILE    timed pointer events to replay, one a line: '<seconds> down|move|up <x> <y>',\n"
+           "                  '<seconds> scroll <x> <y> <delta>' (pixels from the bottom-left)\n"
+           "  --snapshot DIR  draw frames in software and write them as DIR/frame_NNNNNN.png\n"
+           "  --snapshot-every N  only every Nth frame (default: 1)\n"
            "  --help          this text\n";
 }
 
@@ -77,6 +82,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.remoteKeyFile)) return r;
         } else if (a == "--phone") {
             if (!value(o.phoneScript)) return r;
+        } else if (a == "--input") {
+            if (!value(o.inputFile)) return r;
+        } else if (a == "--snapshot") {
+            if (!value(o.snapshotDir)) return r;
+        } else if (a == "--snapshot-every") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.snapshotEvery) || o.snapshotEvery < 1) { r.error = "--snapshot-every needs a whole number >= 1, not '" + v + "'"; return r; }
         } else if (a == "--frames") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.frames) || o.frames < 0) { r.error = "--frames needs a whole number >= 0, not '" + v + "'"; return r; }

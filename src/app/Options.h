@@ -17,6 +17,9 @@ struct Options {
     std::string remote;           // remote content: a folder or an http(s) URL
     std::string remoteKeyFile;    // PEM file with the Ed25519 public key that signs the remote
     std::string phoneScript;      // commands for the desktop phone side (answers, failures)
+    std::string inputFile;        // timed pointer input to replay (engine/ui/PointerScript.h)
+    std::string snapshotDir;      // frame images go here; empty: none are drawn
+    int64_t snapshotEvery = 1;    // every Nth frame
     bool help = false;
 };
 

@@ -2,12 +2,21 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/render/FrameSnapshots.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/PointerScript.h"
 #include "foundation/Log.h"
+#include "hud/HudComponentTypes.h"
+#include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
 
@@ -19,7 +28,24 @@ int Run(const Options& options) {
         return 2;
     }
 
+    std::vector<engine::PointerScriptEvent> input;
+    if (!options.inputFile.empty()) {
+        std::ifstream in(options.inputFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::PointerScriptParse parsed = engine::ParsePointerScript(text.str());
+        if (!in || !parsed.error.empty()) {
+            std::fprintf(stderr, "horde: cannot use the input file '%s': %s\n", options.inputFile.c_str(),
+                         in ? parsed.error.c_str() : "cannot read it");
+            return 2;
+        }
+        input = std::move(parsed.events);
+    }
+
+    hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::World world({.seed = options.seed});
+    engine::EventSystem events(world);
+    engine::PointerScriptPlayer player(std::move(input));
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
@@ -27,9 +53,21 @@ int Run(const Options& options) {
     }
     wiring.BuildFirstScene();
 
+    // Made only when asked for: without it nothing is drawn.
+    std::unique_ptr<engine::FrameSnapshots> snapshots;
+    if (!options.snapshotDir.empty()) {
+        snapshots = std::make_unique<engine::FrameSnapshots>(
+            world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
+        snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
+        snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
+    }
+
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
+        // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
+        player.AdvanceTo(world.time().unscaledTime, events);
         world.Step(options.dt);
+        if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
     }
     world.SendQuit();

@@ -33,6 +33,7 @@
 #include "platform/sdk/SDKManager.h"
 #include "platform/lua/PlatformBindings.h"
 #include "platform/pay/lua/PayBindings.h"
+#include "ui/UiBindings.h"
 #include "platform/login/GoogleLoginManager.h"
 #include "script/LuaManager.h"
 #include "script/LuaModule.h"
@@ -133,6 +134,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
         platform::RegisterPlatformBindings(env);
         platform::RegisterPayBindings(env);
         platform::RegisterDesktopPayServerBindings(env, payServer);
+        ui::RegisterUiBindings(env);
     });
 
     Hooks().registerModules = [update](GameModuleManager& m) {

@@ -1,25 +1,14 @@
 #pragma once
-// Stand-ins for the renderer's texture, shader and material, holding what the display reads from
-// them: names and sizes. They keep the HUD's data layer free of any particular renderer.
-#include <cstdint>
-#include <memory>
-#include <string>
+// The renderer's texture, shader and material, as the display sees them: the render substitute's
+// own records (names, sizes, pixels, properties).
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 
 namespace horde::hud {
 
-struct Texture {
-    std::string name;
-    int32_t width = 1;
-    int32_t height = 1;
-};
-
-struct Shader {
-    std::string name;
-};
-
-struct Material {
-    std::shared_ptr<const Shader> shader;
-    std::shared_ptr<const Texture> mainTexture;
-};
+using engine::Material;
+using engine::Shader;
+using engine::Texture;
 
 }  // namespace horde::hud

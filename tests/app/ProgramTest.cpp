@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/Options.h"
 #include "app/Program.h"
@@ -66,4 +67,18 @@ TEST(Program, SameSeedAndDeltaGiveTheSameRun) {
     }
     EXPECT_NE(outputs[0].find("[lua] ad result demo_reward Complete"), std::string::npos) << outputs[0];
     EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(Program, RefusesAnUnreadableOrMalformedInputFile) {
+    Options o = DemoRun(5, "input");
+    o.inputFile = (std::filesystem::temp_directory_path() / ("horde-input-missing-" + std::to_string(getpid()))).string();
+    EXPECT_EQ(horde::app::Run(o), 2);
+    auto bad = std::filesystem::temp_directory_path() / ("horde-input-bad-" + std::to_string(getpid()));
+    { std::ofstream(bad) << "0.1 down 1\n"; }
+    o.inputFile = bad.string();
+    EXPECT_EQ(horde::app::Run(o), 2);
+    { std::ofstream(bad) << "0.01 down 540 960\n0.03 up 540 960\n"; }
+    EXPECT_EQ(horde::app::Run(o), 0);
+    std::filesystem::remove(bad);
+    EXPECT_EQ(ParseOptions({"run", "--input", "f.txt"}).options.inputFile, "f.txt");
 }

@@ -38,6 +38,12 @@ inline bool NearlyEqual(Vector3 a, Vector3 b, float eps = 1e-4f) {
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }
 
+// Four floats, as shaders take them.
+struct Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    bool operator==(const Vector4&) const = default;
+};
+
 struct Quaternion {
     float x = 0, y = 0, z = 0, w = 1;
 

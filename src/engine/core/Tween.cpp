@@ -3,12 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
 namespace horde::engine {
+
+namespace {
+constexpr float kPi = 3.14159265f;
+
+float OutBounce(float t) {
+    constexpr float n1 = 7.5625f, d1 = 2.75f;
+    if (t < 1 / d1) return n1 * t * t;
+    if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
+    if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+    t -= 2.625f / d1;
+    return n1 * t * t + 0.984375f;
+}
+}  // namespace
 
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
-    constexpr float kPi = 3.14159265f;
-    constexpr float c1 = 1.70158f, c3 = c1 + 1;
+    constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
+    constexpr float c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5f;
     switch (ease) {
         case Ease::Linear: return t;
         case Ease::InSine: return 1 - std::cos(t * kPi / 2);
@@ -20,38 +36,117 @@ float Evaluate(Ease ease, float t) {
         case Ease::InCubic: return t * t * t;
         case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
         case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+        case Ease::InQuart: return t * t * t * t;
+        case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
+        case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+        case Ease::InQuint: return t * t * t * t * t;
+        case Ease::OutQuint: return 1 - std::pow(1 - t, 5.0f);
+        case Ease::InOutQuint: return t < 0.5f ? 16 * t * t * t * t * t : 1 - std::pow(-2 * t + 2, 5.0f) / 2;
+        case Ease::InExpo: return t == 0 ? 0 : std::pow(2.0f, 10 * t - 10);
+        case Ease::OutExpo: return t == 1 ? 1 : 1 - std::pow(2.0f, -10 * t);
+        case Ease::InOutExpo:
+            if (t == 0 || t == 1) return t;
+            return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+        case Ease::InOutCirc:
+            return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2.0f)) + 1) / 2;
         case Ease::InBack: return c3 * t * t * t - c1 * t * t;
         case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
-        case Ease::OutBounce: {
-            constexpr float n1 = 7.5625f, d1 = 2.75f;
-            if (t < 1 / d1) return n1 * t * t;
-            if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
-            if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
-            t -= 2.625f / d1;
-            return n1 * t * t + 0.984375f;
-        }
+        case Ease::InOutBack:
+            return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
+                            : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+        case Ease::InElastic:
+            if (t == 0 || t == 1) return t;
+            return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
+        case Ease::OutElastic:
+            if (t == 0 || t == 1) return t;
+            return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+        case Ease::InOutElastic:
+            if (t == 0 || t == 1) return t;
+            return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
+                            : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
+        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce: return 1 - OutBounce(1 - t);
+        case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
     return t;
 }
+
+Tweens::Entry* Tweens::Find(TweenId id) {
+    uint64_t slot = (id.id & 0xFFFFFFFFu);
+    if (slot == 0 || slot > slots_.size()) return nullptr;
+    Entry& e = slots_[slot - 1];
+    return e.serial != 0 && e.serial == static_cast<uint32_t>(id.id >> 32) ? &e : nullptr;
+}
+
+const Tweens::Entry* Tweens::Find(TweenId id) const { return const_cast<Tweens*>(this)->Find(id); }
 
 TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
     if (!apply) return {};
     if (!(def.duration >= 0) || !std::isfinite(def.duration)) def.duration = 0;
     if (!(def.delay >= 0) || !std::isfinite(def.delay)) def.delay = 0;
     if (def.loops == 0) def.loops = 1;
-    uint64_t id = nextId_++;
-    (ticking_ ? added_ : entries_).push_back(Entry{id, std::move(apply), std::move(def)});
-    return {id};
+    uint32_t slot;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+        // Room for every slot, so neither the tick's compaction nor a release ever allocates.
+        free_.reserve(slots_.size());
+        active_.reserve(slots_.size());
+        started_.reserve(slots_.size());
+    }
+    uint32_t serial = nextSerial_++;
+    if (nextSerial_ == 0) nextSerial_ = 1;
+    Entry& e = slots_[slot];
+    e.serial = serial;
+    e.apply = std::move(apply);
+    e.def = std::move(def);
+    e.elapsed = 0;
+    e.loopsDone = 0;
+    e.dead = false;
+    e.prevOfTarget = e.nextOfTarget = kNone;
+    e.chained = static_cast<bool>(e.def.target);
+    e.slot = slot;
+    e.order = ++started_count_;
+    if (e.def.target) {
+        Chain& c = byTarget_[e.def.target];
+        if (c.tail == kNone) {
+            c.head = c.tail = slot;
+        } else {
+            e.prevOfTarget = c.tail;
+            slots_[c.tail].nextOfTarget = slot;
+            c.tail = slot;
+        }
+    }
+    (ticking_ ? started_ : active_).push_back(slot);
+    ++live_;
+    return {(uint64_t{serial} << 32) | (uint64_t{slot} + 1)};
+}
+
+TweenId Tweens::Scale(Transform* transform, Vector3 to, TweenDef def) {
+    if (!transform) return {};
+    if (!def.target && transform->gameObject()) def.target = transform->gameObject()->Id();
+    Handle<Transform> h(transform);
+    Vector3 from = transform->localScale();
+    return Play([h, from, to](float t) {
+        if (Transform* tr = h.Get()) tr->SetLocalScale(Lerp(from, to, t));
+    }, std::move(def));
 }
 
 bool Tweens::IsPlaying(TweenId id) const {
-    auto live = [&](const Entry& e) { return e.id == id.id && !e.dead; };
-    return std::any_of(entries_.begin(), entries_.end(), live) || std::any_of(added_.begin(), added_.end(), live);
+    const Entry* e = Find(id);
+    return e && !e->dead;
 }
 
 void Tweens::Finish(Entry& e, bool complete) {
     if (e.dead) return;
     e.dead = true;
+    --live_;
+    Unchain(e.slot);
     if (complete && (!e.def.target || IsAlive(e.def.target))) {
         bool endAtStart = e.def.loopType == LoopType::Yoyo && e.def.loops > 0 && e.def.loops % 2 == 0;
         e.apply(Evaluate(e.def.ease, endAtStart ? 0.0f : 1.0f));
@@ -60,99 +155,167 @@ void Tweens::Finish(Entry& e, bool complete) {
 }
 
 void Tweens::Kill(TweenId id, bool complete) {
-    for (auto* list : {&entries_, &added_})
-        for (size_t i = 0; i < list->size(); ++i)
-            if ((*list)[i].id == id.id) Finish((*list)[i], complete);
+    if (Entry* e = Find(id)) Finish(*e, complete);
 }
 
 int Tweens::KillByTarget(ObjectId target, bool complete) {
     if (!target) return 0;
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return 0;
     int n = 0;
-    for (auto* list : {&entries_, &added_}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            if (!(*list)[i].dead && (*list)[i].def.target == target) {
-                Finish((*list)[i], complete);
-                ++n;
-            }
+    // Oldest first. A completion callback may start tweens on the same target: they join the
+    // chain's tail, newer than this walk, and survive it.
+    uint64_t limit = started_count_;
+    for (uint32_t s = it->second.head; s != kNone;) {
+        Entry& e = slots_[s];
+        if (e.order > limit) break;
+        uint32_t next = e.nextOfTarget;
+        if (!e.dead) {
+            Finish(e, complete);
+            ++n;
         }
+        s = next;
+    }
+    return n;
+}
+
+int Tweens::RestartByTarget(ObjectId target) {
+    auto it = target ? byTarget_.find(target) : byTarget_.end();
+    if (it == byTarget_.end()) return 0;
+    int n = 0;
+    for (uint32_t s = it->second.head; s != kNone; s = slots_[s].nextOfTarget) {
+        Entry& e = slots_[s];
+        if (e.dead) continue;
+        e.elapsed = 0;
+        e.loopsDone = 0;
+        e.apply(Evaluate(e.def.ease, 0));
+        ++n;
     }
     return n;
 }
 
 void Tweens::KillAll() {
-    for (auto& e : entries_) e.dead = true;
-    for (auto& e : added_) e.dead = true;
+    for (auto& e : slots_)
+        if (e.serial != 0 && !e.dead) {
+            e.dead = true;
+            --live_;
+        }
 }
 
-size_t Tweens::Count() const {
-    auto live = [](const Entry& e) { return !e.dead; };
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), live) +
-                               std::count_if(added_.begin(), added_.end(), live));
+size_t Tweens::Count() const { return live_; }
+
+void Tweens::Unchain(uint32_t slot) {
+    Entry& e = slots_[slot];
+    if (!e.chained) return;
+    e.chained = false;
+    auto it = byTarget_.find(e.def.target);
+    if (it == byTarget_.end()) return;
+    Chain& c = it->second;
+    if (e.prevOfTarget != kNone) slots_[e.prevOfTarget].nextOfTarget = e.nextOfTarget;
+    else c.head = e.nextOfTarget;
+    if (e.nextOfTarget != kNone) slots_[e.nextOfTarget].prevOfTarget = e.prevOfTarget;
+    else c.tail = e.prevOfTarget;
+    if (c.head == kNone) byTarget_.erase(it);
+}
+
+void Tweens::Release(uint32_t slot) {
+    Unchain(slot);
+    Entry& e = slots_[slot];
+    e.serial = 0;
+    e.apply = nullptr;
+    e.def = TweenDef{};
+    e.prevOfTarget = e.nextOfTarget = kNone;
+    free_.push_back(slot);
 }
 
 void Tweens::Init() {
     KillAll();
     if (!ticking_) {
-        entries_.clear();
-        added_.clear();
+        slots_.clear();
+        free_.clear();
+        active_.clear();
+        started_.clear();
+        byTarget_.clear();
+        live_ = 0;
+    }
+}
+
+void Tweens::TickOne(Entry& entry, float deltaTime, float unscaledDeltaTime) {
+    Entry* e = &entry;
+    if (e->def.target && !IsAlive(e->def.target)) {
+        e->dead = true;
+        --live_;
+        return;
+    }
+    e->elapsed += e->def.ignoreTimeScale ? unscaledDeltaTime : deltaTime;
+    float active = e->elapsed - e->def.delay;
+    if (active < 0) return;
+    float duration = e->def.duration;
+    bool last = false;
+    int stepsDone = 0;
+    float t;
+    if (duration <= 0) {
+        t = 1;
+        last = true;
+    } else {
+        bool forever = e->def.loops < 0;
+        while (active >= duration && !(e->def.loops > 0 && e->loopsDone + 1 >= e->def.loops)) {
+            if (forever && active >= 2 * duration) {
+                // Whole cycles at once: a cycle far shorter than the frame would take
+                // millions of steps, or none at all once it falls below the float's precision.
+                // Only the count's parity matters (the yoyo direction).
+                if (std::fmod(std::floor(active / duration), 2.0f) == 1.0f) e->loopsDone ^= 1;
+                active = std::fmod(active, duration);
+                ++stepsDone;
+                break;
+            }
+            if (active - duration == active) {  // finite loops too short to count: end them
+                e->loopsDone = e->def.loops - 1;
+                active = duration;
+                break;
+            }
+            active -= duration;
+            e->loopsDone = forever ? e->loopsDone ^ 1 : e->loopsDone + 1;
+            ++stepsDone;
+        }
+        e->elapsed = active + e->def.delay;
+        t = active / duration;
+        if (t >= 1) { t = 1; last = true; }
+    }
+    bool reverse = e->def.loopType == LoopType::Yoyo && (e->loopsDone % 2 == 1);
+    float progress = reverse ? 1 - t : t;
+    e->apply(Evaluate(e->def.ease, progress));
+    // One step notice per frame that finished loops: a script wants to hear that a loop ended, not
+    // to be called millions of times for a loop far shorter than the frame.
+    if (stepsDone > 0 && !e->dead && e->def.onStepComplete) e->def.onStepComplete();
+    if (last && !e->dead) {
+        e->dead = true;
+        --live_;
+        if (e->def.onStepComplete) e->def.onStepComplete();
+        if (e->def.onComplete) e->def.onComplete();
     }
 }
 
 void Tweens::Tick(float deltaTime, float unscaledDeltaTime) {
-    // Index walk: callbacks may start new tweens (appended, first ticked next frame) or kill others.
+    // Index walk: callbacks may start new tweens (kept in started_, first ticked next frame) or
+    // kill others; slots never move, so the entry in hand stays valid.
     ticking_ = true;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].dead) continue;
-        if (entries_[i].def.target && !IsAlive(entries_[i].def.target)) {
-            entries_[i].dead = true;
-            continue;
-        }
-        Entry* e = &entries_[i];
-        e->elapsed += e->def.ignoreTimeScale ? unscaledDeltaTime : deltaTime;
-        float active = e->elapsed - e->def.delay;
-        if (active < 0) continue;
-        float duration = e->def.duration;
-        bool last = false;
-        float t;
-        if (duration <= 0) {
-            t = 1;
-            last = true;
-        } else {
-            bool forever = e->def.loops < 0;
-            while (active >= duration && !(e->def.loops > 0 && e->loopsDone + 1 >= e->def.loops)) {
-                if (forever && active >= 2 * duration) {
-                    // Whole cycles at once: a cycle far shorter than the frame would take
-                    // millions of steps, or none at all once it falls below the float's precision.
-                    // Only the count's parity matters (the yoyo direction).
-                    if (std::fmod(std::floor(active / duration), 2.0f) == 1.0f) e->loopsDone ^= 1;
-                    active = std::fmod(active, duration);
-                    break;
-                }
-                if (active - duration == active) {  // finite loops too short to count: end them
-                    e->loopsDone = e->def.loops - 1;
-                    active = duration;
-                    break;
-                }
-                active -= duration;
-                e->loopsDone = forever ? e->loopsDone ^ 1 : e->loopsDone + 1;
-            }
-            e->elapsed = active + e->def.delay;
-            t = active / duration;
-            if (t >= 1) { t = 1; last = true; }
-        }
-        bool reverse = e->def.loopType == LoopType::Yoyo && (e->loopsDone % 2 == 1);
-        float progress = reverse ? 1 - t : t;
-        e->apply(Evaluate(e->def.ease, progress));
-        if (last && !e->dead) {
-            e->dead = true;
-            if (e->def.onComplete) e->def.onComplete();
-        }
+    for (size_t i = 0; i < active_.size(); ++i) {
+        Entry& e = slots_[active_[i]];
+        if (!e.dead) TickOne(e, deltaTime, unscaledDeltaTime);
     }
     ticking_ = false;
-    std::erase_if(entries_, [](const Entry& e) { return e.dead; });
-    for (auto& e : added_)
-        if (!e.dead) entries_.push_back(std::move(e));
-    added_.clear();
+    size_t keep = 0;
+    for (uint32_t s : active_) {
+        if (slots_[s].dead) Release(s);
+        else active_[keep++] = s;
+    }
+    active_.resize(keep);
+    for (uint32_t s : started_) {
+        if (slots_[s].dead) Release(s);
+        else active_.push_back(s);
+    }
+    started_.clear();
 }
 
 }  // namespace horde::engine

@@ -6,7 +6,9 @@
 //
 //   world.tweens().To(0.f, 1.f, [img](float a) { img->alpha = a; }, {.duration = 0.3f, .target = img->Id()});
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -14,9 +16,15 @@
 
 namespace horde::engine {
 
+class Transform;
+
+// The classic easing curves (Penner's equations). Back overshoots by 1.70158 (InOutBack by that
+// times 1.525); Elastic has a period of 0.3 (0.45 for InOutElastic) and amplitude 1.
 enum class Ease : uint8_t {
     Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
     InBack, OutBack, OutBounce,
+    InOutBack, InBounce, InOutBounce, InQuart, OutQuart, InOutQuart, InQuint, OutQuint, InOutQuint,
+    InExpo, OutExpo, InOutExpo, InCirc, OutCirc, InOutCirc, InElastic, OutElastic, InOutElastic,
 };
 float Evaluate(Ease ease, float t);  // t in [0, 1]
 
@@ -31,6 +39,7 @@ struct TweenDef {
     bool ignoreTimeScale = false;
     ObjectId target{};             // kill-by-target key and dead-target guard
     std::function<void()> onComplete;
+    std::function<void()> onStepComplete;  // after each finished loop, the last one included
 };
 
 struct TweenId {
@@ -49,7 +58,16 @@ public:
         return Play([from, to, setter = std::move(setter)](float t) { setter(Lerp(from, to, t)); }, std::move(def));
     }
 
+    // A float through a setter (a material property, a camera's field of view ...).
+    TweenId Float(std::function<void(float)> setter, float from, float to, TweenDef def) {
+        return To<float>(from, to, [setter = std::move(setter)](const float& v) { setter(v); }, std::move(def));
+    }
+    // The transform's local scale from where it is now; bound to its object unless def names a target.
+    TweenId Scale(Transform* transform, Vector3 to, TweenDef def);
+
     bool IsPlaying(TweenId id) const;
+    // Restarts the live tweens of the target from their beginning (delay included); how many.
+    int RestartByTarget(ObjectId target);
     void Kill(TweenId id, bool complete = false);
     int KillByTarget(ObjectId target, bool complete = false);  // how many were killed
     int CompleteByTarget(ObjectId target) { return KillByTarget(target, true); }
@@ -71,19 +89,42 @@ public:
     }
 
 private:
+    // Entries live in stable slots (a deque never moves them), so a callback may start or kill
+    // tweens while the tick holds a reference. The tweens of one target are chained through their
+    // slots, so killing a target's tweens costs what that target has, not what the engine has.
+    static constexpr uint32_t kNone = UINT32_MAX;
     struct Entry {
-        uint64_t id;
+        uint32_t serial = 0;  // high half of the id; 0 while the slot is free
         std::function<void(float)> apply;
         TweenDef def;
         float elapsed = 0;   // including the delay
         int loopsDone = 0;
         bool dead = false;
+        uint32_t prevOfTarget = kNone, nextOfTarget = kNone;
+        bool chained = false;
+        uint32_t slot = 0;  // its own index
+        uint64_t order = 0;  // start order: chains run oldest first
     };
+    struct Chain {
+        uint32_t head = kNone, tail = kNone;
+    };
+    Entry* Find(TweenId id);
+    const Entry* Find(TweenId id) const;
     void Finish(Entry& e, bool complete);
+    void Release(uint32_t slot);  // unchains and frees a dead slot
+    // Takes a killed tween out of its target's chain at once, so repeated kills never walk the
+    // dead. Its own links stay, so a chain walk standing on it still finds the rest.
+    void Unchain(uint32_t slot);
+    void TickOne(Entry& e, float deltaTime, float unscaledDeltaTime);
 
-    std::vector<Entry> entries_;
-    std::vector<Entry> added_;  // started during a tick; joins entries_ after it, so entries_ never moves mid-tick
-    uint64_t nextId_ = 1;
+    std::deque<Entry> slots_;
+    std::vector<uint32_t> free_;
+    std::vector<uint32_t> active_;   // slots in start order
+    std::vector<uint32_t> started_;  // started during a tick; join active_ after it
+    std::unordered_map<ObjectId, Chain, ObjectIdHash> byTarget_;  // each target's tweens, in start order
+    uint64_t started_count_ = 0;
+    uint32_t nextSerial_ = 1;
+    size_t live_ = 0;
     bool ticking_ = false;
 };
 

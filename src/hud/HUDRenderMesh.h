@@ -1,0 +1,57 @@
+#pragma once
+// One batched mesh of the head-up display: every quad of one kind of content, drawn in one draw
+// with one material over the HUD atlas.
+//
+// Quads are pushed (appended, remembering their slot) and erased (their slot set to null); null
+// slots are compacted once, at the next rebuild. The vertex arrays only grow, to exactly four
+// vertices per quad when they do, and are handed to the mesh object whole, so the mesh always
+// carries the storage's vertex count: spare quads collapse onto the last real vertex. Indices are
+// rebuilt only when the storage grows.
+#include <cstdint>
+#include <memory>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "foundation/containers/BetterList.h"
+#include "hud/HUDVertexInfo.h"
+#include "hud/HudAssets.h"
+
+namespace horde::hud {
+
+class HUDRenderMesh {
+public:
+    std::unique_ptr<engine::Mesh> RealMesh;  // made at the first rebuild
+    std::unique_ptr<engine::Material> RealMaterial;
+    BetterList<Vector3> Verts;
+    BetterList<Vector2> Offset;  // second texture coordinate: per-corner pixel offsets
+    BetterList<Vector2> Uvs;
+    BetterList<Color32> Cols;
+    BetterList<int32_t> Indices;
+    BetterList<HUDVertexInfo*> SpriteVertex;  // the quads, borrowed from their titles; null after an erase
+    int32_t AtlasId = 0;
+
+    // The material: the HUD shader with the atlas texture as "_MainTex".
+    void Init(std::shared_ptr<const Texture> texture, std::shared_ptr<const Shader> shader);
+
+    // Appends the quad unless it already sits in its slot.
+    void PushHUDVertex(HUDVertexInfo* v);
+    // Nulls the quad's slot when it is there; otherwise nothing.
+    void EraseHUDVertex(HUDVertexInfo* v);
+    // The rebuild, when dirty.
+    void UpdateLogic();
+    void Release();
+
+    bool MeshDirty() const { return m_dirty; }
+    void SetMeshDirty() { m_dirty = true; }
+    int32_t indexRebuilds() const { return indexRebuilds_; }  // for tests and benchmarks
+
+private:
+    void Compact();
+    void Rebuild();
+
+    bool m_dirty = false;
+    bool m_haveNullVertex = false;
+    int32_t indexRebuilds_ = 0;
+};
+
+}  // namespace horde::hud

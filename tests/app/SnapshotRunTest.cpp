@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Options.h"
+#include "app/Program.h"
+#include "engine/render/Image.h"
+
+using namespace horde::app;
+
+TEST(Options, ParsesSnapshotsAndRefusesAZeroInterval) {
+    ParseResult r = ParseOptions({"run", "--snapshot", "shots", "--snapshot-every", "5"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.snapshotDir, "shots");
+    EXPECT_EQ(r.options.snapshotEvery, 5);
+    EXPECT_TRUE(ParseOptions({"run"}).options.snapshotDir.empty());
+    for (const char* bad : {"0", "-2", "x"}) EXPECT_NE(ParseOptions({"run", "--snapshot-every", bad}).error, "") << bad;
+}
+
+TEST(Program, WritesAFrameImageEveryNthFrame) {
+    const auto root = std::filesystem::temp_directory_path() / ("horde-app-snapshots-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    Options o;
+    o.command = "run";
+    o.frames = 30;
+    o.dt = 0.016f;
+    o.dataDir = (root / "data").string();
+    o.contentDir = std::string(std::getenv("HORDE_SOURCE_DIR") ? std::getenv("HORDE_SOURCE_DIR") : ".") + "/demo";
+    o.snapshotDir = (root / "shots").string();
+    o.snapshotEvery = 10;
+    ASSERT_EQ(horde::app::Run(o), 0);
+    for (const char* name : {"frame_000010.png", "frame_000020.png", "frame_000030.png"}) {
+        horde::engine::Image image;
+        std::string error;
+        EXPECT_TRUE(horde::engine::ReadPng((root / "shots" / name).string(), image, error)) << name << error;
+        EXPECT_EQ(image.width, 1080);
+        EXPECT_EQ(image.height, 1920);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "shots" / "frame_000015.png"));
+    std::filesystem::remove_all(root);
+}

@@ -1,0 +1,193 @@
+#include "engine/render/SoftwareRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FrameSnapshots.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Screen.h"
+
+using namespace horde::engine;
+
+namespace {
+
+std::string SourceDir() {
+    const char* dir = std::getenv("HORDE_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+// Records every mesh of a pass on the camera it runs for.
+struct MeshPass final : ScriptableRenderPass {
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    void Execute(ScriptableRenderContext& context, const RenderingData&) override {
+        auto buffer = CommandBufferPool::Get("test");
+        buffer->DrawMesh(mesh, Matrix4x4::Identity(), material);
+        context.ExecuteCommandBuffer(*buffer);
+        CommandBufferPool::Release(std::move(buffer));
+    }
+};
+struct MeshFeature final : ScriptableRendererFeature {
+    MeshPass pass;
+    void AddRenderPasses(ScriptableRenderer& r, const RenderingData&) override { r.EnqueuePass(&pass); }
+};
+
+// A 16 x 16 frame, one world unit per pixel: two overlapping sprites (a plain red one, and a
+// half-transparent checker drawn over it by its sorting order, flipped), then a screen-offset quad
+// anchored at the view centre.
+class TinyScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen::SetSize(16, 16);
+        camera = world.CreateGameObject("Cam")->AddComponent<Camera>();
+        camera->SetOrthographicSize(8);
+        camera->transform()->SetPosition({0, 0, -10});
+
+        auto* red = world.CreateGameObject("red")->AddComponent<SpriteRenderer>();
+        red->transform()->SetPosition({-2, -2, 0});
+        red->size = {8, 8};
+        red->color = {255, 0, 0, 255};
+        red->sortingOrder = 0;
+
+        auto checker = std::make_shared<Texture>();
+        checker->width = 2;
+        checker->height = 2;
+        checker->pixels = {{255, 255, 255, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}};
+        auto* over = world.CreateGameObject("checker")->AddComponent<SpriteRenderer>();
+        over->transform()->SetPosition({2, 2, 0});
+        over->size = {8, 8};
+        over->texture = checker;
+        over->color = {255, 255, 255, 128};
+        over->sortingOrder = 1;
+        over->flipX = true;
+        // Drawn first in hierarchy order but last by its sorting order.
+        over->transform()->SetParent(nullptr);
+
+        shader = std::make_shared<Shader>(Shader{"HUD/Sprite", ShaderVertexMode::ScreenOffset});
+        material = std::make_unique<Material>(shader);
+        material->color = {1, 1, 1, 1};
+        const Vector3 anchor{-4, 4, 0};
+        const Vector3 verts[4] = {anchor, anchor, anchor, anchor};
+        const Vector2 offsets[4] = {{3, 0}, {3, 2}, {0, 2}, {0, 0}};  // RU, RD, LD, LU: 3 x 2 pixels
+        const Color32 cols[4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
+        const int32_t tris[6] = {0, 1, 2, 2, 3, 0};
+        mesh.SetVertices(verts);
+        mesh.SetUVs(1, offsets);
+        mesh.SetColors(cols);
+        mesh.SetTriangles(tris);
+
+        auto* feature = pipeline.AddFeature<MeshFeature>();
+        feature->pass.mesh = &mesh;
+        feature->pass.material = material.get();
+        pipeline.SetSpriteSource(&sprites);
+    }
+    void TearDown() override { Screen::Reset(); }
+
+    Image Render() {
+        SoftwareRasterizer raster(16, 16);
+        raster.Clear({0, 0, 0, 255});
+        Camera* cameras[] = {camera};
+        pipeline.Render(cameras, &raster);
+        return raster.image();
+    }
+
+    World world;
+    Camera* camera = nullptr;
+    std::shared_ptr<Shader> shader;
+    std::unique_ptr<Material> material;
+    Mesh mesh;
+    RenderPipeline pipeline;
+    SceneSprites sprites{world};
+};
+
+}  // namespace
+
+TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
+    const Image image = Render();
+
+    // Spot checks worked out by hand (rows from the top): the red sprite covers x 2 ... 9 and
+    // rows 6 ... 13; the checker x 6 ... 13, rows 2 ... 9, at alpha 128 over red or black.
+    EXPECT_EQ(image.At(0, 0), (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(image.At(3, 12), (Color32{255, 0, 0, 255}));
+    // flipped checker: its top-left quarter shows the texture's top-right texel (blue), its
+    // top-right quarter the top-left one (white), over black
+    EXPECT_EQ(image.At(7, 3), (Color32{0, 0, 128, 255}));
+    EXPECT_EQ(image.At(12, 3), (Color32{128, 128, 128, 255}));
+    // bottom-left quarter of the checker shows the texture's bottom-right texel (yellow), over red
+    EXPECT_EQ(image.At(7, 8), (Color32{255, 128, 0, 255}));
+    // the 3 x 2 offset quad (x 4 ... 6, rows 2 ... 3) sits with its lower-left corner at the anchor,
+    // pixel (4, 4) from the top-left, and draws over the checker
+    EXPECT_EQ(image.At(4, 3), (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(image.At(6, 2), (Color32{0, 0, 0, 255}));
+
+    const std::string reference = SourceDir() + "/tests/engine/render/data/tiny_scene.png";
+    if (std::getenv("HORDE_UPDATE_REFERENCE")) {
+        std::string error;
+        ASSERT_TRUE(WritePng(reference, image, error)) << error;
+    }
+    Image expected;
+    std::string error;
+    ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
+    EXPECT_EQ(image, expected);
+}
+
+TEST_F(TinyScene, SpritesOnLayersTheCameraDoesNotDrawAreLeftOut) {
+    for (GameObject* root : world.roots()) root->SetLayer(5);
+    pipeline.SetCullingMask("Cam", ~(1u << 5));
+    const Image image = Render();
+    EXPECT_EQ(image.At(3, 12), (Color32{0, 0, 0, 255}));
+}
+
+TEST(SoftwareRasterizer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
+    SoftwareRasterizer raster(4, 4);
+    raster.Clear({0, 0, 0, 0});
+    const RasterVertex a{0, 0, {}, {255, 255, 255, 128}}, b{4, 0, {}, {255, 255, 255, 128}},
+        c{4, 4, {}, {255, 255, 255, 128}}, d{0, 4, {}, {255, 255, 255, 128}};
+    raster.DrawTriangle(a, b, c, nullptr);
+    raster.DrawTriangle(c, d, a, nullptr);
+    for (const Color32& p : raster.image().pixels) EXPECT_EQ(p, (Color32{128, 128, 128, 128}));
+    // degenerate and non-finite triangles draw nothing
+    const RasterVertex nan{std::numeric_limits<float>::quiet_NaN(), 0, {}, {}};
+    raster.DrawTriangle(a, b, nan, nullptr);
+    raster.DrawTriangle(a, b, a, nullptr);
+    EXPECT_EQ(raster.trianglesDrawn(), 2);
+}
+
+TEST(SoftwareRasterizer, AMeshWithBadIndicesDrawsOnlyItsGoodTriangles) {
+    Screen::SetSize(4, 4);
+    World world;
+    auto* camera = world.CreateGameObject("Cam")->AddComponent<Camera>();
+    camera->SetOrthographicSize(2);
+    Mesh mesh;
+    const Vector3 verts[3] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}};
+    const int32_t tris[6] = {0, 1, 7, 0, 1, 2};
+    mesh.SetVertices(verts);
+    mesh.SetTriangles(tris);
+    Material material(std::make_shared<Shader>());
+    SoftwareRasterizer raster(4, 4);
+    raster.BeginCamera(*camera);
+    raster.DrawMesh({&mesh, Matrix4x4::Identity(), &material});
+    EXPECT_EQ(raster.trianglesDrawn(), 1);
+    Screen::Reset();
+}
+
+TEST(FrameSnapshots, WritesTheChosenFramesAsNumberedPngs) {
+    const auto dir = std::filesystem::temp_directory_path() / ("horde_snapshots_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    World world;
+    FrameSnapshots snapshots(world, {.directory = dir.string(), .every = 2, .width = 8, .height = 4});
+    for (int64_t frame = 1; frame <= 5; ++frame) EXPECT_TRUE(snapshots.AfterFrame(frame));
+    EXPECT_EQ(snapshots.written(), 2);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ReadPng((dir / "frame_000004.png").string(), image, error)) << error;
+    EXPECT_EQ(image.width, 8);
+    EXPECT_EQ(image.height, 4);
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame_000003.png"));
+    std::filesystem::remove_all(dir);
+}
