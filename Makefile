@@ -3,13 +3,15 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+RELEASE_BUILD ?= build-release
+CLANG_BUILD ?= build-clang
 # The suites whose code runs on more than one thread: sockets, the phone side, the bridge, timers.
 TSAN_TESTS ?= net_tests device_tests platform_tests shell_tests
 JOBS       ?= $(shell nproc)
 RUN_ARGS   ?= --frames 600 --dt 0.016
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean
+.PHONY: deps configure build run test test-asan test-tsan build-release build-clang fuzz bench clean
 
 deps:
 	@tools/deps.sh
@@ -47,8 +49,19 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
+# The Release configuration must build with -Werror too (it sees warnings the others do not).
+build-release: deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHORDE_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The program and its libraries with clang, so two compilers' runs can be compared.
+build-clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DHORDE_TESTS=OFF -DHORDE_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target horde
+
 fuzz:
 	.ci/fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)

@@ -1,8 +1,11 @@
-# horde_library(<name> DEPS <targets...>)
+# horde_library(<name> [UNITY] DEPS <targets...>)
 # One static library per subsystem folder: every .cpp below the calling folder, the folder above
 # `src/` on the include path so code includes "engine/core/Scene.h", "shell/TimerManager.h", ...
+# UNITY: the library may be compiled as a unity build (its sources batched into a few translation
+# units) when HORDE_UNITY is on. Only for folders whose files share no file-local names: two
+# anonymous-namespace helpers of one name in one batch do not compile.
 function(horde_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
@@ -11,6 +14,9 @@ function(horde_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(ARG_UNITY AND HORDE_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HORDE_UNITY_BATCH})
+    endif()
   else()  # a header-only subsystem
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -29,6 +35,12 @@ function(horde_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test file includes the test framework, the largest header it sees: parse it once. Only in
+  # Debug builds (the sanitizer runs): in the optimised ones GCC 12 inlines std::string differently
+  # behind the precompiled header and reports false array-bounds and stringop-overflow errors.
+  if(HORDE_TEST_PCH AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "HORDE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -156,7 +156,7 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
     platform::InstallLaunchHooks();
     // The hero's vibration request goes to the phone through the native bridge.
     battle::BattleUnitHost::SetNativeSender([](std::string_view funcName, std::string_view data) {
-        GameAsset::Scripts::SDK::BaseCore::SDKManager::Instance().SendDataToNative(funcName, data);
+        platform::sdk::SDKManager::Instance().SendDataToNative(funcName, data);
     });
     content::InstallContentLaunchHooks();  // the web limit, the pools' roots, the version code
 }

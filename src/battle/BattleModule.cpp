@@ -169,15 +169,14 @@ void BattleModule::ResetGame(const lua::LuaTable& luaTable) {
 }
 
 void BattleModule::ExitBattle(bool isClearArchives) {
-    engine::GameObject* scene = battleScene_.Get();
-    if (!scene) {
-        if (pendingEntry_ != 0) {
-            // Left before the scene arrived: the battle must not start behind the scripts' back.
-            Log::Info("BattleModule:ExitBattle while the battle scene loads: the entry is cancelled");
-            pendingEntry_ = 0;
-        }
-        return;
+    if (pendingEntry_ != 0) {
+        // Left before the scene arrived (a first entry or one re-entering over a running battle):
+        // the battle must not start behind the scripts' back.
+        Log::Info("BattleModule:ExitBattle while the battle scene loads: the entry is cancelled");
+        pendingEntry_ = 0;
     }
+    engine::GameObject* scene = battleScene_.Get();
+    if (!scene) return;
     Log::Info("BattleModule:ExitBattle");
     TearDownBattle();
     scene->world()->Destroy(scene);

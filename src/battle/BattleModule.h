@@ -73,8 +73,8 @@ public:
     void ResetGame(const lua::LuaTable& luaTable);
     // Leaves the running battle: logs "BattleModule:ExitBattle", destroys the scene object, with
     // `isClearArchives` stores "" under "BattleArchives" (StorageUtils.setString), then calls
-    // CSCallLuaUtils.onExitBattle. Without a running battle it only cancels an entry whose scene
-    // is still loading.
+    // CSCallLuaUtils.onExitBattle. An entry whose scene is still loading is cancelled either way;
+    // without a running battle that is all it does.
     void ExitBattle(bool isClearArchives);
     bool IsSkillEditor() const { return isSkillEditor; }
     // The battle is ready: calls onEnterBattleEnd if set.

@@ -1,5 +1,7 @@
 #include "battle/ConfigValueReader.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 
@@ -68,7 +70,15 @@ ReadStatus ReadFloat(lua_State* L, int index, float& out) {
     switch (lua_type(L, index)) {
         case LUA_TNONE:
         case LUA_TNIL: return ReadStatus::Absent;
-        case LUA_TNUMBER: out = static_cast<float>(lua_tonumber(L, index)); return ReadStatus::Ok;
+        case LUA_TNUMBER: {
+            // NaN and infinities would spread through every unit that uses the row; a finite number
+            // beyond float range has no float to become.
+            const double v = lua_tonumber(L, index);
+            if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
+                return ReadStatus::WrongKind;
+            out = static_cast<float>(v);
+            return ReadStatus::Ok;
+        }
         default: return ReadStatus::WrongKind;
     }
 }
@@ -170,11 +180,14 @@ void RowReader::PushField(const char* key) {
 }
 
 void RowReader::Report(const char* key, ReadStatus status) const {
+    if (status != ReadStatus::WrongKind && status != ReadStatus::Partial) return;
+    // A flat table (the constants) has no row id: the key alone says where the value sits.
+    const std::string where =
+        id_ ? fmt::format("DataTable {0} id {1}", table_, *id_) : fmt::format("DataTable {0}", table_);
     if (status == ReadStatus::WrongKind) {
-        Log::Warning("DataTable {0} id {1}: field \"{2}\" has the wrong kind of value, the default is kept", table_,
-                     id_, key);
-    } else if (status == ReadStatus::Partial) {
-        Log::Warning("DataTable {0} id {1}: field \"{2}\" has elements of the wrong kind, read as 0", table_, id_, key);
+        Log::Warning("{0}: field \"{1}\" has the wrong kind of value, the default is kept", where, key);
+    } else {
+        Log::Warning("{0}: field \"{1}\" has elements of the wrong kind, read as 0", where, key);
     }
 }
 

@@ -6,7 +6,8 @@
 //   integer   a script integer in 32-bit range; a number with a fraction goes to the nearest whole
 //             number, halves to even (2.5 -> 2, 3.5 -> 4), like every integer the scripts hand over;
 //             NaN, infinities and out-of-range numbers are of the wrong kind
-//   real      any script number
+//   real      a finite script number within float range; NaN, infinities and larger numbers are of
+//             the wrong kind
 //   bool      a script boolean
 //   text      a script string, or a number as its text
 //   list      a script array read raw at 1..length; an element of the wrong kind reads as 0 (or an
@@ -55,14 +56,14 @@ int32_t KeyToInt(lua_State* L, int index);
 
 // Reads the named fields of one row, which sits at an absolute stack index. A field is read only
 // when present; a wrongly kinded one keeps its default and is logged as a warning naming the
-// table, the row id and the key. Field access honours the row's metatable (run protected: a failing
+// table, the row id (for a keyed table, once SetId has been called) and the key. Field access honours the row's metatable (run protected: a failing
 // __index throws lua::LuaException).
 class RowReader {
 public:
     RowReader(lua_State* L, int row, std::string_view table) : L_(L), row_(row), table_(table) {}
 
     void SetId(int32_t id) { id_ = id; }
-    int32_t Id() const { return id_; }
+    int32_t Id() const { return id_.value_or(0); }
     std::string_view Table() const { return table_; }
 
     void Int(const char* key, int32_t& out);
@@ -100,7 +101,7 @@ private:
     lua_State* L_;
     int row_;
     std::string_view table_;
-    int32_t id_ = 0;
+    std::optional<int32_t> id_;  // unset for a flat table
 };
 
 }  // namespace horde::battle

@@ -149,17 +149,9 @@ PurchaseVerifyKey Billing::VerifyKey() const {
 bool Billing::KeepStateIn(std::filesystem::path file) {
     std::lock_guard lock(mutex_);
     stateFile_ = std::move(file);
-    std::optional<std::string> text = ReadStateFile(stateFile_);
-    if (!text) {
-        SaveLocked();
-        return true;
-    }
-    Json state = Json::parse(*text, nullptr, false);
-    if (!state.is_object() || !state.contains("purchases") || !state["purchases"].is_array()) return false;
-    // A field of the wrong kind throws on reading; such a file holds no state, and nothing is
-    // taken from it.
-    try {
-        std::vector<Purchase> loaded;
+    const StateLoad loaded = LoadStateFile(stateFile_, [this](const Json& state) {
+        if (!state.contains("purchases") || !state["purchases"].is_array()) return false;
+        std::vector<Purchase> purchases;
         for (const auto& j : state["purchases"]) {
             if (!j.is_object()) return false;
             Purchase p;
@@ -169,15 +161,15 @@ bool Billing::KeepStateIn(std::filesystem::path file) {
             p.signData = j.value("signData", "");
             p.signature = j.value("signature", "");
             p.consumed = j.value("consumed", false);
-            loaded.push_back(std::move(p));
+            purchases.push_back(std::move(p));
         }
         const uint64_t orderCounter = state.value("orderCounter", uint64_t{0});
-        purchases_ = std::move(loaded);
+        purchases_ = std::move(purchases);
         orderCounter_ = orderCounter;
-    } catch (const Json::exception&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
+    if (loaded == StateLoad::Missing) SaveLocked();
+    return loaded != StateLoad::Unusable;
 }
 
 void Billing::SaveLocked() {

@@ -114,17 +114,8 @@ size_t PayServer::VerifyRequests() const {
 bool PayServer::KeepStateIn(std::filesystem::path file) {
     std::lock_guard lock(mutex_);
     stateFile_ = std::move(file);
-    std::optional<std::string> text = ReadStateFile(stateFile_);
-    if (!text) {
-        SaveLocked();
-        return true;
-    }
-    Json state = Json::parse(*text, nullptr, false);
-    if (!state.is_object() || !state.value("bills", Json()).is_array() || !state.value("grants", Json()).is_array())
-        return false;
-    // A field of the wrong kind throws on reading; such a file holds no state, and nothing is
-    // taken from it.
-    try {
+    const StateLoad loaded = LoadStateFile(stateFile_, [this](const Json& state) {
+        if (!state.value("bills", Json()).is_array() || !state.value("grants", Json()).is_array()) return false;
         std::vector<Bill> bills;
         std::vector<Grant> grants;
         for (const auto& b : state["bills"])
@@ -137,10 +128,10 @@ bool PayServer::KeepStateIn(std::filesystem::path file) {
         grants_ = std::move(grants);
         verifyRequests_ = verifyRequests;
         billCounter_ = billCounter;
-    } catch (const Json::exception&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
+    if (loaded == StateLoad::Missing) SaveLocked();
+    return loaded != StateLoad::Unusable;
 }
 
 void PayServer::SaveLocked() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/Phone.h"
+#include "foundation/TextCodec.h"
 
 namespace horde::device {
 
@@ -121,6 +122,8 @@ std::string ApplyPhoneScript(Phone& phone, std::string_view script) {
         script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
         ++line;
         if (command.empty() || command.front() == '#') continue;
+        // Every text here ends up in the JSON of some reply, which cannot carry broken UTF-8.
+        if (!foundation::IsValidUtf8(command)) return "line " + std::to_string(line) + ": the command is not valid UTF-8";
         std::string error = Apply(phone, command);
         if (!error.empty()) return "line " + std::to_string(line) + ": " + error;
     }

@@ -19,7 +19,8 @@
 //   activity.platform <0 | 1 | 2>
 //   device.versionCode | device.model | device.os | device.channel | device.id <text>
 //
-// Returns the first error ("line 2: ..."), or an empty text when every command applied.
+// Returns the first error ("line 2: ..."), or an empty text when every command applied. A command
+// that is not valid UTF-8 is an error and is not applied.
 #include <string>
 #include <string_view>
 

@@ -2,10 +2,13 @@
 // GameFramework.Log: the game's logging facade over the engine log.
 // Debug is always written (at information level); Info, Warning and Error follow the switches of
 // SetLogSwitcher; Exception is always written. Each level has a variant taking a format text whose
-// "{0}", "{1}" placeholders are positional arguments.
+// "{0}", "{1}" placeholders are positional arguments. No line is longer than kMaxLineBytes: a
+// longer text is cut (at a character boundary) and ends with a marker saying how much was cut, so
+// outside input cannot flood the log.
 #include <fmt/format.h>
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Debug.h"
@@ -14,6 +17,10 @@ namespace horde::GameFramework {
 
 class Log {
 public:
+    static constexpr size_t kMaxLineBytes = 16 * 1024;
+    // `text` cut to at most `maxBytes` (at a character boundary), with the marker of what was cut.
+    static std::string Bounded(std::string_view text, size_t maxBytes = kMaxLineBytes);
+
     static void Debug(std::string_view text);
     static void Info(std::string_view text);
     static void Warning(std::string_view text);

@@ -1,30 +1,14 @@
 #pragma once
-// Text decoding for bytes that come from outside: malformed UTF-8 or UTF-32 never reaches a
-// std::string as is; every ill-formed sequence becomes U+FFFD, so what comes out is valid UTF-8.
-#include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
+// The HUD decodes the texts of its streams with the shared codec.
+#include "foundation/TextCodec.h"
 
 namespace horde::hud::text {
 
-inline constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes UTF-8, replacing each maximal ill-formed subpart by U+FFFD (the usual "one replacement
-// per broken piece" rule), and returns valid UTF-8.
-std::string DecodeUtf8(std::span<const uint8_t> bytes);
-inline std::string DecodeUtf8(std::string_view s) {
-    return DecodeUtf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-}
-bool IsValidUtf8(std::string_view s);
-
-// Little-endian UTF-32 units, a multiple of four bytes; surrogates and values above U+10FFFF become
-// U+FFFD. A trailing partial unit is ignored.
-std::string DecodeUtf32LE(std::span<const uint8_t> bytes);
-
-// The UTF-32 little-endian bytes of a UTF-8 string (ill-formed pieces encoded as U+FFFD).
-std::string EncodeUtf32LE(std::string_view utf8);
-
-void AppendUtf8(std::string& out, char32_t cp);
+using foundation::AppendUtf8;
+using foundation::DecodeUtf32LE;
+using foundation::DecodeUtf8;
+using foundation::EncodeUtf32LE;
+using foundation::IsValidUtf8;
+using foundation::kReplacement;
 
 }  // namespace horde::hud::text

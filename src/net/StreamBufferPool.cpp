@@ -1,6 +1,7 @@
 #include "net/StreamBufferPool.h"
 
-#include <cassert>
+#include "engine/core/Assert.h"
+
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -8,12 +9,12 @@
 namespace horde::net {
 
 void StreamBuffer::Commit(size_t n) {
-    assert(n <= FreeSpace());
+    HORDE_ASSERT(n <= FreeSpace(), "committing more than the buffer has room for");
     bufferCurLen_ += n;
 }
 
 void StreamBuffer::Consume(size_t n) {
-    assert(n <= bufferCurLen_);
+    HORDE_ASSERT(n <= bufferCurLen_, "consuming more than the buffer holds");
     if (n == 0) return;
     const size_t rest = bufferCurLen_ - n;
     if (rest > 0) std::memmove(buffer_.data(), buffer_.data() + n, rest);
@@ -21,7 +22,7 @@ void StreamBuffer::Consume(size_t n) {
 }
 
 ByteArray StreamBuffer::ToArray(size_t start, size_t length) const {
-    assert(start <= bufferCurLen_ && length <= bufferCurLen_ - start);
+    HORDE_ASSERT(start <= bufferCurLen_ && length <= bufferCurLen_ - start, "a range beyond the buffer's bytes");
     ByteArray out = StreamBufferPool::GetBuffer(length);
     if (length > 0) std::memcpy(out.data(), buffer_.data() + start, length);
     return out;

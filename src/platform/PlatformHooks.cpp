@@ -7,10 +7,10 @@
 namespace horde::platform {
 
 void InstallLaunchHooks() {
-    Hooks().loginPopup = [] { GameAsset::Scripts::Utils::LoginPopupTask::LoginPopupUtil::Popup(); };
+    Hooks().loginPopup = [] { platform::popup::LoginPopupUtil::Popup(); };
     if (!Hooks().versionCode)
         Hooks().versionCode = [] {
-            return GameAsset::Scripts::SDK::BaseCore::SDKManager::Instance().GetDataFromNative("PM_getVersionCode", "");
+            return platform::sdk::SDKManager::Instance().GetDataFromNative("PM_getVersionCode", "");
         };
 }
 

@@ -4,6 +4,6 @@
 
 namespace horde::platform {
 
-std::string PlatformUtils::GetPlatformKey() { return GameAsset::Scripts::SDK::BaseCore::SDKManager::Instance().GetChannel(); }
+std::string PlatformUtils::GetPlatformKey() { return platform::sdk::SDKManager::Instance().GetChannel(); }
 
 }  // namespace horde::platform

@@ -4,7 +4,7 @@
 
 namespace horde::platform {
 
-using GameAsset::Scripts::SDK::BaseCore::SDKManager;
+using platform::sdk::SDKManager;
 
 bool SDKLuaHelper::SetGameUid(std::string_view id) { return SDKManager::Instance().SetGameUid(id).ok; }
 void SDKLuaHelper::SetAFCustomId(std::string_view id) { SDKManager::Instance().SetAFCustomId(id); }

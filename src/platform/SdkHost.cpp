@@ -8,7 +8,7 @@
 
 namespace horde::platform {
 
-using GameAsset::Scripts::SDK::BaseCore::SDKManager;
+using platform::sdk::SDKManager;
 
 void SdkHost::Awake() {
     if (engine::World* w = world()) w->DontDestroyOnLoad(gameObject());
@@ -19,7 +19,7 @@ void SdkHost::Start() {
     AdMobManager::Init();
     if (auto phone = device::Phone::Current()) phone->social.Init();
     // Also where the payment front starts taking the store's messages.
-    GameAsset::Scripts::Pay::Controller::PayController::Instance().InitPay();
+    platform::pay::PayController::Instance().InitPay();
 }
 
 }  // namespace horde::platform

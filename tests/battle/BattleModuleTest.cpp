@@ -138,6 +138,19 @@ TEST_F(BattleModuleTest, LeavingWhileTheSceneLoadsCancelsTheEntry) {
     EXPECT_EQ(Calls(), "");
 }
 
+TEST_F(BattleModuleTest, LeavingARunningBattleCancelsAReEntryStillLoading) {
+    ASSERT_TRUE(EnterAndArrive());
+    Module().EnterBattle(Args("{gameLevelId = 2}"));
+    Module().ExitBattle(false);
+    EXPECT_FALSE(Module().IsEnteringBattle());
+    ClearCalls();
+    // The loader answers after the scripts have left: no battle may start behind their back.
+    Answer(requests->size() - 1, Prefab(BattleModule::kScenePath, R"({"name": "Late"})"));
+    EXPECT_FALSE(Module().BattleScene());
+    EXPECT_EQ(world.Find("Late"), nullptr);
+    EXPECT_EQ(Calls(), "");
+}
+
 TEST_F(BattleModuleTest, ANewEntrySupersedesOneStillLoading) {
     Module().EnterBattle(Args("{}"));
     Module().EnterBattle(Args("{gameLevelId = 2}"));

@@ -189,6 +189,34 @@ TEST_F(TableManagerTest, WronglyKindedValuesKeepTheDefaultAndAreReported) {
     EXPECT_TRUE(log.Contains("DataTable Skill id 10001001: field \"effectParam1\" has elements of the wrong kind, read as 0"));
 }
 
+TEST_F(TableManagerTest, NonFiniteRealsKeepTheirDefaultAndAreReported) {
+    ASSERT_TRUE(Load(R"(
+        Tables.EntityBase[101].speed = 0/0
+        Tables.EntityBase[101].size = math.huge
+        Tables.EntityBase[101].repelRate = -math.huge
+        Tables.EntityBase[101].stiffnessRate = 1e300
+        Tables.Skill[10001001].effectParam3 = {0.5, 0/0, math.huge}
+        Tables.ConstConfig.minDamageRate = 0/0
+        Tables.ConstConfig.cameraSizes = {{1, math.huge}}
+    )"));
+    // The base row's motion reaches every entity that uses it: no NaN may travel with it.
+    auto monster = tables.GetUnitConfigInfo(1001001);
+    ASSERT_TRUE(monster);
+    EXPECT_EQ(monster->speed, 0.0f);
+    EXPECT_EQ(monster->size, 0.0f);
+    EXPECT_EQ(monster->repelRate, 0.0f);
+    EXPECT_EQ(monster->stiffnessRate, 0.0f);  // beyond float range
+    EXPECT_EQ(tables.GetSkillConfigInfo(10001001)->effectParam3, (FloatList{0.5f, 0, 0}));
+    EXPECT_EQ(tables.minDamageRate, 0.0f);
+    EXPECT_EQ(tables.cameraSizes, (FloatListList{{1, 0}}));
+    EXPECT_TRUE(log.Contains("DataTable EntityBase id 101: field \"speed\" has the wrong kind of value, the default is kept"));
+    EXPECT_TRUE(log.Contains("DataTable Skill id 10001001: field \"effectParam3\" has elements of the wrong kind, read as 0"));
+    // The constants are one flat table: the key says where, there is no row id.
+    EXPECT_TRUE(log.Contains("DataTable ConstConfig: field \"minDamageRate\" has the wrong kind of value, the default is kept"));
+    EXPECT_TRUE(log.Contains("DataTable ConstConfig: field \"cameraSizes\" has elements of the wrong kind, read as 0"));
+    EXPECT_FALSE(log.ContainsSubstring("ConstConfig id"));
+}
+
 TEST_F(TableManagerTest, RowsAreTakenInKeyOrderWhateverTheTableOrder) {
     // Ids out of key order, a text key and a sequence of rows: the key decides.
     ASSERT_TRUE(Load(R"(

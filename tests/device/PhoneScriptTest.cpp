@@ -50,7 +50,11 @@ TEST(PhoneScript, BadCommandsNameTheirLine) {
              {"phone.SDKInit now", "line 1: unknown service 'phone'"},
              {"activity.SDKInit after -1", "line 1: after needs seconds >= 0, got '-1'"},
              {"activity.platform 7", "line 1: cannot apply 'activity.platform 7'"},
-             {"signin.next maybe", "line 1: cannot apply 'signin.next maybe'"}}) {
+             {"signin.next maybe", "line 1: cannot apply 'signin.next maybe'"},
+             // Broken UTF-8 would only fail later, inside the phone's JSON, as an exception.
+             {"ads.load fill\nstore.next fail \xff\xfe", "line 2: the command is not valid UTF-8"},
+             {"device.model Pixel \xc3", "line 1: the command is not valid UTF-8"},
+             {"signin.account a@b.c 7 \xed\xa0\x80", "line 1: the command is not valid UTF-8"}}) {
         EXPECT_EQ(ApplyPhoneScript(phone, script), expected) << script;
     }
 }

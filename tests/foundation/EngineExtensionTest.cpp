@@ -43,8 +43,28 @@ TEST(EngineExtension, SceneObjectChores) {
     engine::Transform* posed = TransformExtentions::GetOrAddTransform(root, "p", {1, 2, 3}, engine::Vector3{0, 90, 0});
     EXPECT_EQ(posed->localPosition(), (engine::Vector3{1, 2, 3}));
     EXPECT_TRUE(NearlyEqual(posed->localRotation() * engine::Vector3{0, 0, 1}, {1, 0, 0}));
-    EngineExtension::LookAt2D(root, {0, 5});
-    EXPECT_TRUE(NearlyEqual(root->forward(), {0, 0, 1}));
+}
+
+TEST(EngineExtension, LookAt2DTurnsAlongTheGroundPlaneOnly) {
+    engine::World world;
+    engine::Transform* t = world.CreateGameObject("Looker")->transform();
+    t->SetPosition({1, 7, 2});  // the height must not tilt the look
+    struct Case {
+        engine::Vector2 point;
+        engine::Vector3 forward;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{4, 6}, {0.6f, 0, 0.8f}},   // the point's y stands for z
+             {{1, -3}, {0, 0, -1}},       // behind
+             {{-2, 2}, {-1, 0, 0}},       // to the left
+             {{1, 2}, {-1, 0, 0}},        // its own spot: the look stays as it was
+         }) {
+        EngineExtension::LookAt2D(t, c.point);
+        EXPECT_TRUE(NearlyEqual(t->forward(), c.forward, 1e-5f))
+            << c.point.x << "," << c.point.y << " -> " << t->forward().x << "," << t->forward().y << ","
+            << t->forward().z;
+    }
+    EXPECT_TRUE(NearlyEqual(t->position(), {1, 7, 2}));
 }
 
 TEST(YieldUtils, CachesWaitsAndRunsDelayedActions) {

@@ -7,27 +7,35 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 namespace horde::net::testing {
 
+// The frames are built at their final size: growing a vector that starts from a short
+// initializer list makes GCC 12 at -O3 report its reallocation path falsely (-Warray-bounds).
 Bytes MakeRawFrame(int32_t lengthField, const Bytes& rest) {
     const auto u = static_cast<uint32_t>(lengthField);
-    Bytes out = {static_cast<uint8_t>(u >> 24), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 8),
-                 static_cast<uint8_t>(u)};
-    out.insert(out.end(), rest.begin(), rest.end());
+    Bytes out(4 + rest.size());
+    for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (24 - 8 * i));
+    std::copy(rest.begin(), rest.end(), out.begin() + 4);
     return out;
 }
 
 Bytes MakeFrame(const Bytes& rest) { return MakeRawFrame(static_cast<int32_t>(rest.size()), rest); }
 
 Bytes MakeMessage(uint32_t id, size_t bodySize, uint8_t fill) {
-    Bytes rest = {0x4B, 0x5A,  // magic
-                  static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8),
-                  static_cast<uint8_t>(id), 0, 0, 0, 1};
-    rest.resize(rest.size() + bodySize, fill);
+    constexpr size_t kHeader = 10;  // magic, id, and the 1 that ends the header
+    Bytes rest(kHeader + bodySize, fill);
+    rest[0] = 0x4B;
+    rest[1] = 0x5A;
+    for (size_t i = 0; i < 4; ++i) rest[2 + i] = static_cast<uint8_t>(id >> (24 - 8 * i));
+    rest[6] = 0;
+    rest[7] = 0;
+    rest[8] = 0;
+    rest[9] = 1;
     return MakeFrame(rest);
 }
 

@@ -8,8 +8,8 @@
 namespace horde::platform::testing {
 namespace {
 
-using GameAsset::Scripts::Utils::LoginPopupTask::LoginPopupUtil;
-namespace Task = GameAsset::Scripts::Utils::Task;
+using platform::popup::LoginPopupUtil;
+namespace Task = platform::popup;
 
 class PopupTest : public PlatformFixture {
 protected:
@@ -41,6 +41,15 @@ TEST_F(PopupTest, PopUpsRunByPriorityEachWaitingForItsDone) {
     EXPECT_FALSE(LoginPopupUtil::CurrentDriver()->IsRunning());
     Close("firstPay");  // a late or repeated done is harmless
     Frame();
+}
+
+TEST_F(PopupTest, PrioritiesWrittenAsWholeFloatsCountAsWholeNumbers) {
+    Rows(R"({[1] = {type = 'piggybank', priority = 2}, [2] = {type = 'firstPay', priority = 5.0},
+             [3] = {type = 'sevenDayLogin', priority = 2.5}, [4] = {type = 'bogus', priority = 1e300}})");
+    LoginPopupUtil::Popup();
+    std::vector<LoginPopupUtil::PopupConfigItem> expected = {
+        {"bogus", INT32_MAX}, {"firstPay", 5}, {"piggybank", 2}, {"sevenDayLogin", 0}};  // 2.5 is no priority
+    EXPECT_EQ(LoginPopupUtil::Items(), expected);
 }
 
 TEST_F(PopupTest, TheChainRunsOnlyOnceAndNotWithASavedBattleOrAGuide) {

@@ -56,7 +56,7 @@ function ActivityHelper:PopActSavePot(done) record('PopActSavePot') pending.pigg
 
 class PlatformFixture : public ::testing::Test {
 protected:
-    using SDKManager = GameAsset::Scripts::SDK::BaseCore::SDKManager;
+    using SDKManager = platform::sdk::SDKManager;
 
     PlatformFixture() {
         timers.ResetForTests();
@@ -64,7 +64,7 @@ protected:
         device::Phone::Install(phone);
         SDKManager::DestroyInstanceForTests();
         AdMobManager::ResetForTests();
-        GameAsset::Scripts::Utils::LoginPopupTask::LoginPopupUtil::ResetForTests();
+        platform::popup::LoginPopupUtil::ResetForTests();
         Settings() = PlatformSettings{.webClientId = "web-client-id.apps"};
         script::LuaManager::Instance().Reset();
         script::LuaManager::Instance().LuaEnv = &env;
@@ -74,7 +74,7 @@ protected:
     }
 
     ~PlatformFixture() override {
-        GameAsset::Scripts::Utils::LoginPopupTask::LoginPopupUtil::ResetForTests();
+        platform::popup::LoginPopupUtil::ResetForTests();
         AdMobManager::ResetForTests();
         SDKManager::DestroyInstanceForTests();
         phone->WaitIdle();

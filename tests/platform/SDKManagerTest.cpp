@@ -10,8 +10,8 @@
 namespace horde::platform::testing {
 namespace {
 
-using GameAsset::Scripts::SDK::BaseCore::ManagedThreadId;
-using GameAsset::Scripts::SDK::BaseCore::PlatformID;
+using platform::sdk::ManagedThreadId;
+using platform::sdk::PlatformID;
 
 using BridgeTest = PlatformFixture;
 
@@ -164,13 +164,47 @@ TEST_F(BridgeTest, QuestionsAreAnsweredWithNullAndOtherMessagesOnlyLogAPlatform)
     EXPECT_EQ(errors, (std::vector<engine::LogLine>{{engine::LogType::Error, "7"}}));
 }
 
+TEST_F(BridgeTest, MalformedAndUnknownMessagesGetOneBoundedLineEach) {
+    SDKManager& sdk = InitialisedSdk();
+    const std::string flood(100000, 'x');
+    struct Case {
+        std::string name, data;
+        std::string line;  // the start of its one line
+    };
+    for (const Case& c : std::vector<Case>{
+             {"OnSDKInit", "not json", "SDK message OnSDKInit dropped ("},
+             {"OnSDKInit", R"({"platform":"x"})", "SDK message OnSDKInit dropped ("},
+             {"onCallPayInfo", "{}", "SDK message onCallPayInfo dropped ("},
+             {"Whatever", "not json", "SDK message Whatever dropped ("},
+             {"Whatever", R"({"a":1})", R"(SDK message Whatever is unknown and ignored: {"a":1})"},
+             {"OnSDKInit", "{" + flood, "SDK message OnSDKInit dropped ("},
+             {flood, "{}", "SDK message xxx"},
+         }) {
+        log.Clear();
+        phone->activity.SendToGame(c.name, c.data);
+        Frame();
+        std::vector<std::string> said;
+        for (const auto& l : log.Lines())
+            if (l.type != engine::LogType::Log) said.push_back(l.text);
+        ASSERT_EQ(said.size(), 1u) << c.name.substr(0, 20) << " " << c.data.substr(0, 20);
+        EXPECT_TRUE(said[0].starts_with(c.line)) << said[0];
+        EXPECT_LT(said[0].size(), 1024u) << "the text is cut to a bounded length";
+    }
+    EXPECT_EQ(sdk.sdk->GetPlatformId(), 1);
+}
+
 TEST_F(BridgeTest, AMessageForABridgeThatIsGoneIsDropped) {
     phone->activity.SetAnswer("SDKInit", device::Answer::Held());
     Sdk();
     SDKManager::DestroyInstanceForTests();
     phone->activity.ReleaseHeld();
     Frame();  // nothing to reach, nothing to crash
-    SUCCEED();
+    EXPECT_TRUE(log.Contains("SDK message OnSDKInit arrived after the bridge was gone; dropped"));
+    // A new bridge is not reached by the old one's message.
+    phone->activity.SetAnswer("SDKInit", device::Answer::Never());
+    SDKManager& fresh = Sdk();
+    Frame();
+    EXPECT_FALSE(fresh.sdk->CheckIsInitSDK());
 }
 
 }  // namespace

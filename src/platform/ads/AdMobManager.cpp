@@ -13,8 +13,8 @@
 namespace horde::platform {
 
 using GameFramework::Log;
-namespace AnalyticsChannel = GameAsset::Scripts::SDK::BaseCore::AnalyticsChannel;
-using GameAsset::Scripts::SDK::BaseCore::SDKManager;
+namespace AnalyticsChannel = platform::sdk::AnalyticsChannel;
+using platform::sdk::SDKManager;
 namespace Lua = script::CSCallLuaUtils;
 
 namespace {

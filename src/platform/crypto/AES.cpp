@@ -7,7 +7,7 @@
 #include "platform/crypto/CipherCore.h"
 #include "platform/crypto/TextCodec.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 using detail::AesMode;
 using detail::AesTransform;
@@ -182,4 +182,4 @@ std::string AESHelper::GetMd5Hash(std::string_view text) {
     return out;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

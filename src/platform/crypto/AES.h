@@ -19,7 +19,7 @@
 
 #include "platform/crypto/CryptoResult.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 using CryptoStatus = CryptoResult<std::monostate>;
 
@@ -84,4 +84,4 @@ public:
     static CryptoResult<std::vector<uint8_t>> PaddedKey(std::string_view text, size_t characters, size_t bytes);
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-namespace horde::GameAsset::Scripts::Pay::Utils::detail {
+namespace horde::platform::crypto::detail {
 
 namespace {
 struct CtxFree {
@@ -49,4 +49,4 @@ CryptoResult<std::vector<uint8_t>> AesTransform(AesMode mode, bool encrypt, bool
     return R::Ok(std::move(out));
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils::detail
+}  // namespace horde::platform::crypto::detail

@@ -6,7 +6,7 @@
 
 #include "platform/crypto/CryptoResult.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils::detail {
+namespace horde::platform::crypto::detail {
 
 enum class AesMode { Ecb, Cbc };
 
@@ -16,4 +16,4 @@ enum class AesMode { Ecb, Cbc };
 CryptoResult<std::vector<uint8_t>> AesTransform(AesMode mode, bool encrypt, bool pkcs7, std::span<const uint8_t> key,
                                                 std::span<const uint8_t> iv, std::span<const uint8_t> input);
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils::detail
+}  // namespace horde::platform::crypto::detail

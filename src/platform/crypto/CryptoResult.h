@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 template <typename T>
 struct CryptoResult {
@@ -22,4 +22,4 @@ struct CryptoResult {
     static CryptoResult Fail(std::string why) { return {std::nullopt, std::move(why)}; }
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

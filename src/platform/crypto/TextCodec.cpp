@@ -2,42 +2,9 @@
 
 #include <array>
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
 namespace {
-
-// The length of the well-formed sequence that starts at `i`, or 0 with `bad` set to the bytes
-// that make up its maximal ill-formed prefix (at least 1).
-size_t SequenceAt(std::span<const uint8_t> s, size_t i, size_t& bad) {
-    const uint8_t b = s[i];
-    if (b < 0x80) return 1;
-    size_t need = 0;
-    uint8_t lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    size_t j = i + 1;
-    for (size_t k = 0; k < need; ++k, ++j) {
-        if (j >= s.size() || s[j] < lower || s[j] > upper) {
-            bad = j - i;
-            return 0;
-        }
-        lower = 0x80;
-        upper = 0xBF;
-    }
-    return need + 1;
-}
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -51,43 +18,6 @@ int Base64Value(char c) {
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-    std::span<const uint8_t> s = Bytes(text);
-    for (size_t i = 0; i < s.size();) {
-        size_t bad = 0;
-        size_t n = SequenceAt(s, i, bad);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-size_t Utf16Length(std::string_view utf8) {
-    size_t units = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
-std::string DecodeUtf8Lossy(std::span<const uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        size_t bad = 0;
-        size_t n = SequenceAt(bytes, i, bad);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            i += bad;
-        } else {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), n);
-            i += n;
-        }
-    }
-    return out;
-}
 
 std::string Base64Encode(std::span<const uint8_t> bytes) {
     std::string out;
@@ -134,4 +64,4 @@ CryptoResult<std::vector<uint8_t>> Base64Decode(std::string_view text) {
     return R::Ok(std::move(out));
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

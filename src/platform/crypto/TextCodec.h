@@ -1,21 +1,21 @@
 #pragma once
-// Text and byte encodings the crypto utilities share. Texts are UTF-8; lengths "in characters"
-// are counted in UTF-16 code units, the way the game's texts have always been measured.
+// Byte encodings the crypto utilities share. Texts are UTF-8 (foundation/TextCodec.h checks,
+// measures and repairs them).
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/TextCodec.h"
 #include "platform/crypto/CryptoResult.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
 
-bool IsValidUtf8(std::string_view text);
-// UTF-16 code units of valid UTF-8 text (a character beyond U+FFFF counts two).
-size_t Utf16Length(std::string_view utf8);
+using foundation::IsValidUtf8;
+using foundation::Utf16Length;
 // Bytes as UTF-8 text; each maximal ill-formed subsequence becomes U+FFFD.
-std::string DecodeUtf8Lossy(std::span<const uint8_t> bytes);
+inline std::string DecodeUtf8Lossy(std::span<const uint8_t> bytes) { return foundation::DecodeUtf8(bytes); }
 
 // Standard Base64 with padding.
 std::string Base64Encode(std::span<const uint8_t> bytes);
@@ -28,4 +28,4 @@ inline std::span<const uint8_t> Bytes(std::string_view s) {
 }
 inline std::string Text(std::span<const uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

@@ -8,7 +8,7 @@
 
 namespace horde::platform {
 
-namespace BaseCore = GameAsset::Scripts::SDK::BaseCore;
+namespace BaseCore = platform::sdk;
 
 void RegisterPlatformBindings(lua::LuaEnv& env) {
     lua::LuaClass<SDKLuaHelper>(env, "SDKLuaHelper")

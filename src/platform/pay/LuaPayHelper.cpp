@@ -5,12 +5,7 @@
 #include "platform/pay/PayOrderCache.h"
 #include "platform/pay/PayUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay {
-
-using Controller::PayController;
-using Controller::PayManagerBusinessLayer;
-using Utils::PayOrderCache;
-using Utils::PayUtils;
+namespace horde::platform::pay {
 
 void LuaPayHelper::CallPayment(const std::string& jsonData, std::function<void(bool)> callback) {
     PayController::Instance();  // the store's messages reach the controller from now on
@@ -37,4 +32,4 @@ std::string LuaPayHelper::GetPriceTextWithOutCurrencyCode(const std::string& dol
     return PayUtils::GetPriceText(dollar, productId, false);
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 class LuaPayHelper {
 public:
@@ -21,4 +21,4 @@ public:
     static std::string GetPriceTextWithOutCurrencyCode(const std::string& dollar, const std::string& productId);
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

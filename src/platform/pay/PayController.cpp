@@ -11,14 +11,11 @@
 #include "platform/pay/PayUtils.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
-using PayResultParser::SDKPayResultGooglePlay;
-using SDK::BaseCore::PlatformID;
-using SDK::BaseCore::SDKManager;
-using Utils::PayOrderCache;
-
+using sdk::PlatformID;
+using sdk::SDKManager;
 namespace {
 PayManagerBusinessLayer& Business() { return PayManagerBusinessLayer::Instance(); }
 PlatformID Platform() { return SDKManager::Instance().GetPlatform(); }
@@ -28,7 +25,7 @@ void OnVerified(const VerifyResult& result) { PayController::Instance().PayVerif
 void PayController::InitInstance() {
     SDKManager::Instance().SetPaymentHandlers({
         .onSDKPay = [](const std::string& json) { PayController::Instance().OnSDKPayCallback(json); },
-        .onCallPayInfo = [](const std::string& list) { Utils::PayUtils::SetSkuInfoFromNative(list); },
+        .onCallPayInfo = [](const std::string& list) { PayUtils::SetSkuInfoFromNative(list); },
     });
 }
 
@@ -37,8 +34,13 @@ void PayController::InitInstance() {
 void PayController::StartPay(const GiftPackPayInfo& payInfo) {
     CurBillProcessor = std::make_shared<RequestBillProcessor>(
         payInfo, [](const RequestBillResult& result) { PayController::Instance().OnGetBillEnd(result); });
-    CallPayScript("payBeforeCheckReq",
-                  {{"ProductId", payInfo.ID}, {"PayClosingCurrency", GetPayCurrencyCode(payInfo.ProductID)}});
+    if (!CallPayScript("payBeforeCheckReq",
+                       {{"ProductId", payInfo.ID}, {"PayClosingCurrency", GetPayCurrencyCode(payInfo.ProductID)}})) {
+        // No bill will ever answer: the purchase ends here.
+        CurBillProcessor.reset();
+        PayFail("Get bill fail: the bill request could not be sent", PayFailCode::BillFailed, true);
+        Business().Report(false);
+    }
 }
 
 void PayController::OnRequestBillCalBack(std::string_view jsonData) {
@@ -66,7 +68,7 @@ void PayController::OnGetBillEnd(const RequestBillResult& result) {
 
 void PayController::ToPay(const std::string& orderId, const GiftPackPayInfo& payInfo) {
     Log::Info("paydbg ToPay orderId " + orderId);
-    std::unique_ptr<PayMoney::PayMoney> processor = GetPayMoneyProcessor(payInfo, false);
+    std::unique_ptr<PayMoney> processor = GetPayMoneyProcessor(payInfo, false);
     if (!payInfo.IsFree) Business().OnSentToStore();
     if (!processor->Pay(orderId, payInfo)) {
         PayFail("Pay money fail", PayFailCode::PayMoneyFailed, true);
@@ -76,18 +78,18 @@ void PayController::ToPay(const std::string& orderId, const GiftPackPayInfo& pay
     if (payInfo.IsFree) Business().Report(true);  // nothing to pay, nothing to verify here
 }
 
-std::unique_ptr<PayMoney::PayMoney> PayController::GetPayMoneyProcessor(const GiftPackPayInfo& payInfo,
+std::unique_ptr<PayMoney> PayController::GetPayMoneyProcessor(const GiftPackPayInfo& payInfo,
                                                                         bool payByItem) {
-    if (payInfo.IsFree) return std::make_unique<PayMoney::PayMoneyFree>();
-    if (payByItem) return std::make_unique<PayMoney::PayMoneyByItem>();
+    if (payInfo.IsFree) return std::make_unique<PayMoneyFree>();
+    if (payByItem) return std::make_unique<PayMoneyByItem>();
     return GetPayMoneyNative();
 }
 
-std::unique_ptr<PayMoney::PayMoney> PayController::GetPayMoneyNative() {
+std::unique_ptr<PayMoney> PayController::GetPayMoneyNative() {
     switch (Platform()) {
-        case PlatformID::Google: return std::make_unique<PayMoney::PayMoneyGooglePlay>();
-        case PlatformID::AppStore: return std::make_unique<PayMoney::PayMoneyAppStore>();
-        default: return std::make_unique<PayMoney::PayMoneyInvalid>();
+        case PlatformID::Google: return std::make_unique<PayMoneyGooglePlay>();
+        case PlatformID::AppStore: return std::make_unique<PayMoneyAppStore>();
+        default: return std::make_unique<PayMoneyInvalid>();
     }
 }
 
@@ -100,7 +102,7 @@ void PayController::PayFail(const std::string& reason, const std::string& code, 
     Business().PayFail(reason, code, showMessage);
 }
 
-SDK::BaseCore::NativeResult PayController::InitPay() { return SDKManager::Instance().InitPay(); }
+sdk::NativeResult PayController::InitPay() { return SDKManager::Instance().InitPay(); }
 
 std::string PayController::GetPayCurrencyCode(std::string_view productId) {
     return SDKManager::Instance().GetPayCurrencyCode(productId);
@@ -127,9 +129,9 @@ void PayController::OnSDKPayCallback(const std::string& json) {
 
 std::unique_ptr<SDKPayResultParser> PayController::GetNativePayResultParser() {
     switch (Platform()) {
-        case PlatformID::Google: return std::make_unique<PayResultParser::SDKPayResultParserGooglePlay>();
-        case PlatformID::AppStore: return std::make_unique<PayResultParser::SDKPayResultParserAppStore>();
-        default: return std::make_unique<PayResultParser::SDKPayResultParserInvalid>();
+        case PlatformID::Google: return std::make_unique<SDKPayResultParserGooglePlay>();
+        case PlatformID::AppStore: return std::make_unique<SDKPayResultParserAppStore>();
+        default: return std::make_unique<SDKPayResultParserInvalid>();
     }
 }
 
@@ -148,7 +150,18 @@ bool PayController::DealWithSDKPayResult(const std::shared_ptr<SDKPayResult>& re
                    result->GetSelfOrderID());
         return false;
     }
-    return PayMoneySuccess(*param);
+    if (PayMoneySuccess(*param)) return true;
+    // No reply will come for a request that did not go out; the order stays cached for the next
+    // start, and the purchase waiting for it ends now.
+    std::string storeOrder;
+    if (const auto* google = dynamic_cast<const SDKPayResultGooglePlay*>(result.get())) storeOrder = google->OrderID;
+    if (Business().IsCurrentStoreOrder(storeOrder)) {
+        PayFail("the verification request could not be sent", PayFailCode::VerifyFailed, true);
+        Business().Report(false);
+    } else {
+        Log::Error("paydbg the verification request for orderId {0} did not go out; the order stays cached", storeOrder);
+    }
+    return false;
 }
 
 void PayController::PayMoneyFail(const std::string& selfOrderId, const std::string& message) {
@@ -158,15 +171,15 @@ void PayController::PayMoneyFail(const std::string& selfOrderId, const std::stri
 
 std::unique_ptr<PayVerifyParam> PayController::GetVerifyParamForNative(const std::shared_ptr<SDKPayResult>& result) {
     switch (Platform()) {
-        case PlatformID::Google: return std::make_unique<Verify::PayVerifyParamGooglePlay>(result);
-        case PlatformID::AppStore: return std::make_unique<Verify::PayVerifyParamAppStore>(result);
+        case PlatformID::Google: return std::make_unique<PayVerifyParamGooglePlay>(result);
+        case PlatformID::AppStore: return std::make_unique<PayVerifyParamAppStore>(result);
         default: return nullptr;
     }
 }
 
 bool PayController::PayMoneySuccess(const PayVerifyParam& param) {
     std::string orderId;
-    if (const auto* google = dynamic_cast<const Verify::PayVerifyParamGooglePlay*>(&param)) {
+    if (const auto* google = dynamic_cast<const PayVerifyParamGooglePlay*>(&param)) {
         if (const auto* r = dynamic_cast<const SDKPayResultGooglePlay*>(google->PayResult.get())) orderId = r->OrderID;
         if (!orderId.empty() && !NeedsVerification(orderId)) return true;
     }
@@ -202,18 +215,18 @@ std::shared_ptr<PayVerify> PayController::GetPayVerify(const PayVerifyParam& par
 
 std::shared_ptr<PayVerify> PayController::GetPayVerifyForNative() {
     switch (Platform()) {
-        case PlatformID::Google: return std::make_shared<Verify::PayVerifyGooglePlay>(OnVerified);
-        case PlatformID::AppStore: return std::make_shared<Verify::PayVerifyAppStore>(OnVerified);
-        default: return std::make_shared<Verify::PayVerifyInvalid>(OnVerified);
+        case PlatformID::Google: return std::make_shared<PayVerifyGooglePlay>(OnVerified);
+        case PlatformID::AppStore: return std::make_shared<PayVerifyAppStore>(OnVerified);
+        default: return std::make_shared<PayVerifyInvalid>(OnVerified);
     }
 }
 
 std::shared_ptr<PayVerify> PayController::GetPayVerifyProcessorForItemPay() {
-    return std::make_shared<Verify::PayVerifyByItem>(OnVerified);
+    return std::make_shared<PayVerifyByItem>(OnVerified);
 }
 
 std::shared_ptr<PayVerify> PayController::GetPayVerifyProcessorForFree(const PayVerifyParam& /*param*/) {
-    return std::make_shared<Verify::PayVerifyFree>(OnVerified);
+    return std::make_shared<PayVerifyFree>(OnVerified);
 }
 
 void PayController::SetPayVerify(const std::string& orderId, std::shared_ptr<PayVerify> verifier) {
@@ -244,6 +257,8 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
         Log::Error("paydbg OnVerifyRequestEnd: the reply lacks a numeric status, payStatus or orderId");
         return;
     }
+    // Plain copies: GCC 12 at -Os loses track of the checks above and warns on the optionals.
+    const int32_t replyStatus = *status, payCode = *payStatus;
     auto it = _payVerifies.find(*orderId);
     if (it == _payVerifies.end() || !it->second.verifier) {
         Log::Warning("paydbg verify is null");
@@ -251,8 +266,8 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
     }
     std::shared_ptr<PayVerify> verifier = it->second.verifier;  // the callbacks may register others
     it->second.awaitingReply = false;
-    if (*status != 0) {
-        verifier->OnVerifyFail(fmt::format("Verify Failed PayStatus: {0}", *payStatus), *orderId);
+    if (replyStatus != 0) {
+        verifier->OnVerifyFail(fmt::format("Verify Failed PayStatus: {0}", payCode), *orderId);
         return;
     }
     it->second.verified = true;
@@ -262,14 +277,14 @@ void PayController::OnVerifyRequestEnd(std::string_view jsonData) {
     // lost), and a purchase left unconsumed is re-delivered at every start and blocks buying the
     // product again.
     const std::string pf = TextAt(*data, "pf").value_or("");
-    const bool consumable = *payStatus == static_cast<int32_t>(PayStatus::PaySuccess) ||
-                            *payStatus == static_cast<int32_t>(PayStatus::CheckFail) ||
-                            *payStatus == static_cast<int32_t>(PayStatus::OrderExist);
+    const bool consumable = payCode == static_cast<int32_t>(PayStatus::PaySuccess) ||
+                            payCode == static_cast<int32_t>(PayStatus::CheckFail) ||
+                            payCode == static_cast<int32_t>(PayStatus::OrderExist);
     if (consumable && (pf == "AppStore" || pf == "market_global")) Consume(*orderId);
 }
 
 void PayController::Consume(const std::string& orderId) {
-    SDK::BaseCore::NativeResult r = SDKManager::Instance().ConsumeCallback(orderId, 0);
+    sdk::NativeResult r = SDKManager::Instance().ConsumeCallback(orderId, 0);
     if (!r) Log::Error("paydbg consume failed, orderId {0}: {1}", orderId, r.error);
     _payVerifies[orderId].consumeFailed = !r;
 }
@@ -298,4 +313,4 @@ bool PayController::PayParseData(const JObject& message, bool isFree) {
     return false;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

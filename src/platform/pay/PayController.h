@@ -27,13 +27,7 @@
 #include "shell/KZJsonUtils.h"
 #include "shell/Singleton.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
-
-using PayResultParser::SDKPayResult;
-using PayResultParser::SDKPayResultParser;
-using Verify::PayVerify;
-using Verify::PayVerifyParam;
-using Verify::VerifyResult;
+namespace horde::platform::pay {
 
 class PayController final : public Singleton<PayController> {
 public:
@@ -42,12 +36,12 @@ public:
     void OnRequestBillCalBack(std::string_view jsonData);  // to CurBillProcessor
     void OnGetBillEnd(const RequestBillResult& result);
     void ToPay(const std::string& orderId, const GiftPackPayInfo& payInfo);
-    std::unique_ptr<PayMoney::PayMoney> GetPayMoneyProcessor(const GiftPackPayInfo& payInfo, bool payByItem);
-    std::unique_ptr<PayMoney::PayMoney> GetPayMoneyNative();
+    std::unique_ptr<PayMoney> GetPayMoneyProcessor(const GiftPackPayInfo& payInfo, bool payByItem);
+    std::unique_ptr<PayMoney> GetPayMoneyNative();
     void PaySuccess(const JObject& message, const std::string& orderId, bool isFree);
     void PayFail(const std::string& reason, const std::string& code, bool showMessage);
     void CancelBill(const std::string& /*orderId*/) {}
-    SDK::BaseCore::NativeResult InitPay();
+    sdk::NativeResult InitPay();
     std::string GetPayCurrencyCode(std::string_view productId);
     std::string GetPayLocalPrice(std::string_view productId);
 
@@ -89,4 +83,4 @@ private:
     std::map<std::string, VerifyEntry> _payVerifies;  // every order verified in this process
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 std::optional<JObject> ParseObject(std::string_view text) {
     JObject parsed = JObject::parse(text, nullptr, false);
@@ -61,4 +61,4 @@ const JObject* ObjectAt(const JObject& o, std::string_view key) {
     return it != o.end() && it->is_object() ? &*it : nullptr;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -8,7 +8,7 @@
 
 #include "shell/KZJsonUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 // The text as one JSON object; nullopt for malformed text or any other JSON value.
 std::optional<JObject> ParseObject(std::string_view text);
@@ -22,4 +22,4 @@ std::optional<float> ParseFloat(std::string_view text);
 // The object under `key`, or null when absent or not an object.
 const JObject* ObjectAt(const JObject& o, std::string_view key);
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -6,7 +6,7 @@
 #include "platform/pay/PayJson.h"
 #include "platform/pay/PayOrderCache.h"
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 namespace {
 std::string Field(const JObject& o, std::string_view key) { return TextAt(o, key).value_or("-"); }
@@ -36,9 +36,9 @@ std::string DescribeVerifyReply(std::string_view json) {
 
 std::string DescribeOrderCache(std::string_view cacheText) {
     std::vector<std::string> ids;
-    for (const auto& record : Utils::PayOrderCache::Records(cacheText))
+    for (const auto& record : PayOrderCache::Records(cacheText))
         ids.push_back(record.size() > 1 ? record[1] : std::string("?"));
     return fmt::format("{0} order(s): {1}", ids.size(), fmt::join(ids, ", "));
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

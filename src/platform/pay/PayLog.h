@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 // "code 0 orderId GPA.1 productId kzgp_1 selfOrderId S-1" from a store result.
 std::string DescribeStoreResult(std::string_view json);
@@ -13,4 +13,4 @@ std::string DescribeVerifyReply(std::string_view json);
 // "2 order(s): GPA.2, GPA.1" from the pending-order text.
 std::string DescribeOrderCache(std::string_view cacheText);
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -6,11 +6,17 @@
 #include "platform/pay/PayController.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
 void PayManagerBusinessLayer::CallPayment(std::string_view jsonData, Callback callback) {
+    if (_callBack) {
+        // Every purchase ends in one callback: the one replaced hears that it did not complete here
+        // (its order, if paid, is still verified and granted through the server).
+        Log::Warning("paydbg a new purchase replaces one still in progress; that one is reported as failed");
+        Report(false);
+    }
     _callBack = std::move(callback);
     std::optional<GiftPackPayInfo> info = GiftPackPayInfo::FromJson(jsonData);
     if (!info) Log::Error("paydbg data is null!!!");
@@ -26,7 +32,7 @@ void PayManagerBusinessLayer::PaySuccess(const JObject& /*message*/, const std::
 }
 
 void PayManagerBusinessLayer::PayFail(const std::string& reason, const std::string& code, bool showMessage) {
-    SDK::BaseCore::SDKManager::Instance().LogEvent("purchase_failed", SDK::BaseCore::AnalyticsChannel::All);
+    sdk::SDKManager::Instance().LogEvent("purchase_failed", sdk::AnalyticsChannel::All);
     if (showMessage) Log::Error("paydbg PayFail: " + reason + " code: " + code);
 }
 
@@ -37,7 +43,8 @@ void PayManagerBusinessLayer::OnBilled(const std::string& selfOrderId) {
 }
 
 void PayManagerBusinessLayer::OnStorePaid(const std::string& selfOrderId, const std::string& storeOrderId) {
-    if (atStore_ && !bill_.empty() && selfOrderId == bill_) storeOrder_ = storeOrderId;
+    // A result that names no server order of its own answers the payment waiting in the store.
+    if (IsCurrentStoreAttempt(selfOrderId) && !bill_.empty()) storeOrder_ = storeOrderId;
 }
 
 bool PayManagerBusinessLayer::IsCurrentStoreAttempt(const std::string& selfOrderId) const {
@@ -63,4 +70,4 @@ void PayManagerBusinessLayer::Report(bool success) {
     }
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

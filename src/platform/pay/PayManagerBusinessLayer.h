@@ -2,9 +2,11 @@
 // The scripts' side of one purchase: the pack they asked for and the callback that hears its
 // outcome. One purchase at a time: each CallPayment replaces the callback and the pack.
 //
-// The callback is called once, with true when the purchase's own verification succeeded (or a
-// free pack needed no payment) and false when it failed with a purchase failure code; replayed
-// orders of earlier runs never reach it. A script error in the callback is logged, so it cannot
+// Every purchase started ends in exactly one call of its callback: true when the purchase's own
+// verification succeeded (or a free pack needed no payment), false when it failed with a purchase
+// failure code or a new purchase replaced it first. A store result without a server order id of
+// its own belongs to the purchase waiting in the store. Replayed orders of earlier runs never
+// reach the callback. A script error in the callback is logged, so it cannot
 // stop the purchase's own bookkeeping (cache removal, consumption).
 #include <functional>
 #include <string>
@@ -14,7 +16,7 @@
 #include "shell/KZJsonUtils.h"
 #include "shell/Singleton.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 class PayManagerBusinessLayer final : public Singleton<PayManagerBusinessLayer> {
 public:
@@ -47,4 +49,4 @@ private:
     bool atStore_ = false;
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

@@ -7,10 +7,10 @@
 #include "platform/sdk/SDKManager.h"
 #include "shell/KZJsonUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::PayMoney {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
-using SDK::BaseCore::SDKManager;
+using sdk::SDKManager;
 
 std::string PayMoneyGooglePlay::PurchaseRequest(const std::string& skuId, const std::string& selfOrderId) {
     JObject request;
@@ -22,7 +22,7 @@ std::string PayMoneyGooglePlay::PurchaseRequest(const std::string& skuId, const 
 bool PayMoneyGooglePlay::DoPay(const std::string& orderId, const GiftPackPayInfo& payInfo) {
     try {
         engine::Prefs::Current()->SetString("kz_cache_item_id", payInfo.ID);
-        SDK::BaseCore::NativeResult sent = SDKManager::Instance().SDKPay(PurchaseRequest(payInfo.IAP, orderId));
+        sdk::NativeResult sent = SDKManager::Instance().SDKPay(PurchaseRequest(payInfo.IAP, orderId));
         if (!sent) {
             Log::Error(sent.error);
             return false;
@@ -44,4 +44,4 @@ bool PayMoneyInvalid::DoPay(const std::string& /*orderId*/, const GiftPackPayInf
     return false;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::PayMoney
+}  // namespace horde::platform::pay

@@ -5,7 +5,7 @@
 
 #include "platform/pay/PayTypes.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::PayMoney {
+namespace horde::platform::pay {
 
 class PayMoney {
 public:
@@ -43,4 +43,4 @@ public:
     bool DoPay(const std::string& orderId, const GiftPackPayInfo& payInfo) override;
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::PayMoney
+}  // namespace horde::platform::pay

@@ -9,14 +9,11 @@
 #include "platform/pay/PayLog.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::pay {
 
-using Controller::PayController;
-using Controller::PayMoneyResultState;
-using Controller::PayResultParser::SDKPayResultGooglePlay;
 using GameFramework::Log;
-using SDK::BaseCore::PlatformID;
-using SDK::BaseCore::SDKManager;
+using sdk::PlatformID;
+using sdk::SDKManager;
 
 std::vector<std::string> SplitBy(std::string_view text, std::string_view separator) {
     std::vector<std::string> parts;
@@ -58,6 +55,11 @@ bool PayOrderCache::Store(const std::string& text, std::string_view orderId) {
 bool PayOrderCache::Cache(std::string_view pf, std::string_view orderId, std::string_view signedData,
                           std::string_view productId, std::string_view itemId, std::string_view productType,
                           std::string_view purchaseTime, std::string_view signature) {
+    if (orderId.empty()) {
+        // Nothing could ever remove it: it would be replayed at every start.
+        Log::Error("paydbg order not cached: it has no order id, productId {0}", productId);
+        return false;
+    }
     const std::string stored = StoredText();
     Log::Info("---------------add order cache---------------");
     Log::Info("------before add order {0}", DescribeOrderCache(stored));
@@ -129,6 +131,7 @@ void PayOrderCache::CheckCacheOrders() {
         result->Message = "Success";
         try {
             if (PayController::Instance().DealWithSDKPayResult(result)) history_.insert(orderId);
+            else Log::Error("paydbg replay of orderId {0} failed: its verification request did not go out", orderId);
         } catch (const std::exception& e) {
             // Not marked: the next replay in this process tries it again.
             Log::Error("paydbg replay of orderId {0} failed: {1}", orderId, e.what());
@@ -136,4 +139,4 @@ void PayOrderCache::CheckCacheOrders() {
     }
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::pay

@@ -16,7 +16,7 @@
 
 #include "shell/KZJsonUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::pay {
 
 class PayOrderCache {
 public:
@@ -54,4 +54,4 @@ private:
 // `text` cut at every `separator`, left to right (n separators give n + 1 parts).
 std::vector<std::string> SplitBy(std::string_view text, std::string_view separator);
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::pay

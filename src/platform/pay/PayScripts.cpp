@@ -4,7 +4,7 @@
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -20,10 +20,15 @@ bool CallPayScript(const char* function, const ScriptFields& fields) {
         Log::Error("paydbg the scripts define no {0}.{1}", script::CSCallLuaUtils::Table, function);
         return false;
     }
-    lua::LuaTable args = env->NewTable();
-    for (const auto& [key, value] : fields) args.Set(key, value);
-    script::LuaManager::CallLuaFunc(script::CSCallLuaUtils::Table, function, args);
+    try {
+        lua::LuaTable args = env->NewTable();
+        for (const auto& [key, value] : fields) args.Set(key, value);
+        script::LuaManager::CallLuaFunc(script::CSCallLuaUtils::Table, function, args);
+    } catch (const std::exception& e) {
+        Log::Error("paydbg {0}.{1} failed: {2}", script::CSCallLuaUtils::Table, function, e.what());
+        return false;
+    }
     return true;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-namespace horde::GameAsset::Scripts::Pay {
+namespace horde::platform::pay {
 
 using ScriptFields = std::vector<std::pair<const char*, std::string>>;
 
 // True when the call was made. False, with an error line, when there is no script environment or
-// the scripts define no such function. A script error propagates (lua::LuaException).
+// the scripts define no such function, or when the function raised a script error (logged).
 bool CallPayScript(const char* function, const ScriptFields& fields);
 
-}  // namespace horde::GameAsset::Scripts::Pay
+}  // namespace horde::platform::pay

@@ -2,7 +2,7 @@
 
 #include "platform/pay/PayJson.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 std::optional<GiftPackPayInfo> GiftPackPayInfo::FromJson(std::string_view json) {
     std::optional<JObject> o = ParseObject(json);
@@ -22,4 +22,4 @@ std::optional<GiftPackPayInfo> GiftPackPayInfo::FromJson(std::string_view json) 
     return info;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

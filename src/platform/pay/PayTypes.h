@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 // The pack being bought, from the scripts' purchase JSON; a key that is absent leaves the default.
 struct GiftPackPayInfo {
@@ -55,4 +55,4 @@ enum class PayStatus : int32_t {
     OtherOrder = 8,
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

@@ -11,10 +11,10 @@
 #include "platform/pay/PayOrderCache.h"
 #include "platform/sdk/SDKManager.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
-using SDK::BaseCore::SDKManager;
+using sdk::SDKManager;
 
 namespace {
 
@@ -38,7 +38,7 @@ void RemoveAll(std::string& text, std::string_view what) {
 
 }  // namespace
 
-SDK::BaseCore::NativeResult PayUtils::QueryPurchaseOrder() { return SDKManager::Instance().queryPurchaseOrder(); }
+sdk::NativeResult PayUtils::QueryPurchaseOrder() { return SDKManager::Instance().queryPurchaseOrder(); }
 
 bool PayUtils::IsProductIdKey(std::string_view key) {
     if (key.empty() || key.size() > 100 || OwnedKey(key)) return false;
@@ -170,4 +170,4 @@ std::string PayUtils::GetPriceText(std::string_view dollar, std::string_view pro
     return text;
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::pay

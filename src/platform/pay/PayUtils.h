@@ -12,7 +12,7 @@
 
 #include "platform/sdk/PlatformTypes.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::pay {
 
 class PayUtils {
 public:
@@ -25,7 +25,7 @@ public:
     static constexpr float kReferenceDollars = 0.99f;
 
     // Asks the native side to re-deliver every purchase not yet consumed.
-    static SDK::BaseCore::NativeResult QueryPurchaseOrder();
+    static sdk::NativeResult QueryPurchaseOrder();
     static void SetSkuInfoFromNative(std::string_view text);
 
     // The price text of a pack; without the currency code every occurrence of the product's
@@ -42,4 +42,4 @@ public:
     static std::string FormatMoney(double value);
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::pay

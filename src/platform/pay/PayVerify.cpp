@@ -3,9 +3,7 @@
 #include "platform/pay/PayController.h"
 #include "platform/pay/PayScripts.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::Verify {
-
-using PayResultParser::SDKPayResultGooglePlay;
+namespace horde::platform::pay {
 
 bool PayVerifyGooglePlay::Verify(const PayVerifyParam& param) {
     const auto* p = dynamic_cast<const PayVerifyParamGooglePlay*>(&param);
@@ -19,4 +17,4 @@ bool PayVerifyGooglePlay::Verify(const PayVerifyParam& param) {
                                           {"pay_PriceOfClosingCurrency", controller.GetPayLocalPrice(result->ProductId)}});
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::Verify
+}  // namespace horde::platform::pay

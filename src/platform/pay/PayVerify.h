@@ -12,9 +12,7 @@
 #include "platform/pay/SDKPayResult.h"
 #include "shell/KZJsonUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::Verify {
-
-using PayResultParser::SDKPayResult;
+namespace horde::platform::pay {
 
 struct PayVerifyParam {
     virtual ~PayVerifyParam() = default;
@@ -122,4 +120,4 @@ public:
     bool Verify(const PayVerifyParam&) override { return true; }
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::Verify
+}  // namespace horde::platform::pay

@@ -3,7 +3,7 @@
 #include "foundation/Log.h"
 #include "platform/pay/PayJson.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -26,4 +26,4 @@ void RequestBillProcessor::OnRequestBillCallBack(std::string_view jsonData) {
     if (callback_) callback_(result);
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

@@ -6,7 +6,7 @@
 
 #include "platform/pay/PayTypes.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller {
+namespace horde::platform::pay {
 
 class RequestBillProcessor {
 public:
@@ -27,4 +27,4 @@ private:
     bool completed_ = false;
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller
+}  // namespace horde::platform::pay

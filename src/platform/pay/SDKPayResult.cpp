@@ -4,7 +4,7 @@
 #include "platform/pay/PayJson.h"
 #include "platform/pay/PayOrderCache.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser {
+namespace horde::platform::pay {
 
 using GameFramework::Log;
 
@@ -69,7 +69,7 @@ void SDKPayResultAppStore::ReadFrom(const JObject& data) {
 }
 
 bool SDKPayResultAppStore::RecordToCache() const {
-    return Utils::PayOrderCache::Cache("appstore", OrderID, SignData, ProductId, selfOrderID, "", "");
+    return PayOrderCache::Cache("appstore", OrderID, SignData, ProductId, selfOrderID, "", "");
 }
 
 std::shared_ptr<SDKPayResult> SDKPayResultParser::Unusable(std::string_view text, JObject& data) {
@@ -85,6 +85,17 @@ std::shared_ptr<SDKPayResult> SDKPayResultParserGooglePlay::Parse(std::string_vi
     if (auto bad = Unusable(text, data)) return bad;
     auto r = std::make_shared<SDKPayResultGooglePlay>();
     r->ReadFrom(data);
+    if (r->PayState == PayMoneyResultState::Success) {
+        // The store's order id keys the pending-order cache and the verification: a success
+        // without one could never be verified, would be replayed at every start and would never
+        // reach the scripts. It is a result this system cannot handle.
+        auto orderId = data.find("orderId");
+        if (orderId == data.end() || !orderId->is_string() || orderId->get_ref<const std::string&>().empty()) {
+            Log::Error("paydbg a store success without a usable orderId is unhandled, selfOrderId {0}", r->selfOrderID);
+            r->PayState = PayMoneyResultState::UnKnown;
+            r->OrderID.clear();
+        }
+    }
     r->Data = std::move(data);
     Settle(*r, r->PayState, r->MessageFromNative);
     return r;
@@ -111,4 +122,4 @@ std::shared_ptr<SDKPayResult> SDKPayResultParserInvalid::Parse(std::string_view 
     return SDKPayResult::Fail("Invalid sdk pay result parser");
 }
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser
+}  // namespace horde::platform::pay

@@ -8,7 +8,7 @@
 #include "platform/pay/PayTypes.h"
 #include "shell/KZJsonUtils.h"
 
-namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser {
+namespace horde::platform::pay {
 
 class SDKPayResult {
 public:
@@ -91,4 +91,4 @@ public:
     std::shared_ptr<SDKPayResult> Parse(std::string_view text) override;
 };
 
-}  // namespace horde::GameAsset::Scripts::Pay::Controller::PayResultParser
+}  // namespace horde::platform::pay

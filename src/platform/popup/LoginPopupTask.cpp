@@ -6,7 +6,7 @@
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
 
-namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
+namespace horde::platform::popup {
 
 using GameFramework::Log;
 
@@ -37,4 +37,4 @@ std::unique_ptr<ITask> PopupTaskFactory::Create(std::string_view type) {
     return std::make_unique<InvalidPopupTask>(std::string(type));
 }
 
-}  // namespace horde::GameAsset::Scripts::Utils::LoginPopupTask
+}  // namespace horde::platform::popup

@@ -7,9 +7,7 @@
 
 #include "platform/popup/Task.h"
 
-namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
-
-using Task::ITask;
+namespace horde::platform::popup {
 
 class LoginPopupTask : public ITask {
 public:
@@ -67,7 +65,7 @@ private:
     bool _interrupt = false;
 };
 
-class InvalidPopupTask final : public Task::InvalidTask {
+class InvalidPopupTask final : public InvalidTask {
 public:
     explicit InvalidPopupTask(std::string type) : _type(std::move(type)) {}
     const char* TypeName() const override { return "InvalidPopupTask"; }
@@ -85,4 +83,4 @@ public:
     static std::unique_ptr<ITask> Create(std::string_view type);
 };
 
-}  // namespace horde::GameAsset::Scripts::Utils::LoginPopupTask
+}  // namespace horde::platform::popup

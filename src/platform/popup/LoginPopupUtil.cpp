@@ -1,15 +1,28 @@
 #include "platform/popup/LoginPopupUtil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "foundation/Log.h"
 #include "platform/popup/LoginPopupTask.h"
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
 
-namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
+namespace horde::platform::popup {
 
 using GameFramework::Log;
+
+namespace {
+// A whole number however the script wrote it: 5 and 5.0 are the same priority. Out-of-range
+// values are clamped; a fraction, NaN or a non-number is no whole number.
+std::optional<int32_t> WholeNumber(const lua::LuaValue& v) {
+    if (const auto* i = v.TryGet<lua_Integer>()) return static_cast<int32_t>(std::clamp<lua_Integer>(*i, INT32_MIN, INT32_MAX));
+    const auto* d = v.TryGet<double>();
+    if (!d || !std::isfinite(*d) || std::trunc(*d) != *d) return std::nullopt;
+    return static_cast<int32_t>(std::clamp<double>(*d, INT32_MIN, INT32_MAX));
+}
+}  // namespace
 
 void LoginPopupUtil::ResetForTests() {
     if (driver_) driver_->Dispose();
@@ -42,8 +55,7 @@ void LoginPopupUtil::ReadConfig() {
         PopupConfigItem item;
         lua::LuaValue type = row->Get("type");
         if (const auto* s = type.TryGet<std::string>()) item.Type = *s;
-        lua::LuaValue priority = row->Get("priority");
-        if (const auto* i = priority.TryGet<lua_Integer>()) item.Priority = static_cast<int32_t>(std::clamp<lua_Integer>(*i, INT32_MIN, INT32_MAX));
+        if (auto priority = WholeNumber(row->Get("priority"))) item.Priority = *priority;
         rows.push_back({*id, std::move(item)});
     });
     // The table's own order is a hash order: take the ids' order first so equal priorities come
@@ -60,11 +72,11 @@ void LoginPopupUtil::Popup() {
     ReadConfig();
     std::stable_sort(_popupConfigItemList.begin(), _popupConfigItemList.end(),
                      [](const PopupConfigItem& a, const PopupConfigItem& b) { return a.Priority > b.Priority; });
-    Task::TaskSequence tasks;
+    TaskSequence tasks;
     for (const auto& item : _popupConfigItemList)
         tasks.push_back([type = item.Type] { return PopupTaskFactory::Create(type); });
-    driver_ = Task::TaskUtils::CreateDriver(std::move(tasks), nullptr);
+    driver_ = TaskUtils::CreateDriver(std::move(tasks), nullptr);
     driver_->Execute();
 }
 
-}  // namespace horde::GameAsset::Scripts::Utils::LoginPopupTask
+}  // namespace horde::platform::popup

@@ -10,7 +10,7 @@
 
 #include "platform/popup/Task.h"
 
-namespace horde::GameAsset::Scripts::Utils::LoginPopupTask {
+namespace horde::platform::popup {
 
 class LoginPopupUtil {
 public:
@@ -27,13 +27,13 @@ public:
 
     static const std::vector<PopupConfigItem>& Items() { return _popupConfigItemList; }
     static bool IsNewLaunch() { return _isNewLaunch; }
-    static Task::Driver* CurrentDriver() { return driver_.get(); }
+    static Driver* CurrentDriver() { return driver_.get(); }
     static void ResetForTests();
 
 private:
     static inline std::vector<PopupConfigItem> _popupConfigItemList;
     static inline bool _isNewLaunch = true;
-    static inline std::unique_ptr<Task::Driver> driver_;
+    static inline std::unique_ptr<Driver> driver_;
 };
 
-}  // namespace horde::GameAsset::Scripts::Utils::LoginPopupTask
+}  // namespace horde::platform::popup

@@ -5,7 +5,7 @@
 #include "shell/GameLauncher.h"
 #include "shell/Singleton.h"
 
-namespace horde::GameAsset::Scripts::Utils::Task {
+namespace horde::platform::popup {
 
 using GameFramework::Log;
 
@@ -87,4 +87,4 @@ void Driver::End() {
     if (auto callback = _callBack) callback(_interrupt);
 }
 
-}  // namespace horde::GameAsset::Scripts::Utils::Task
+}  // namespace horde::platform::popup

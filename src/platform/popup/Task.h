@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
-namespace horde::GameAsset::Scripts::Utils::Task {
+namespace horde::platform::popup {
 
 class ITask {
 public:
@@ -75,4 +75,4 @@ public:
     }
 };
 
-}  // namespace horde::GameAsset::Scripts::Utils::Task
+}  // namespace horde::platform::popup

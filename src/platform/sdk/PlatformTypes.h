@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 // The store platform the native side reports at initialisation.
 enum class PlatformID : int32_t { UnKnown = 0, Google = 1, AppStore = 2 };
@@ -30,4 +30,4 @@ struct NativeResult {
     static NativeResult Fail(std::string error) { return {false, {}, std::move(error)}; }
 };
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 bool SDKBase::SetPlatformId(std::string_view text) {
     if (text.empty()) {
@@ -21,4 +21,4 @@ bool SDKBase::SetPlatformId(std::string_view text) {
     return true;
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -8,7 +8,7 @@
 
 #include "platform/sdk/PlatformTypes.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 class SDKBase {
 public:
@@ -53,4 +53,4 @@ public:
 // iOS goes through the base behaviour as it is.
 class SDKForIOS final : public SDKBase {};
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

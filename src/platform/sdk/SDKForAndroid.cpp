@@ -3,7 +3,7 @@
 #include "engine/prefs/Prefs.h"
 #include "foundation/Log.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 using GameFramework::Log;
 
@@ -86,4 +86,4 @@ NativeResult SDKForAndroid::GetMemoryInfo() {
     return NativeResult::Fail(r.error);
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -9,7 +9,7 @@
 #include "platform/sdk/SDKBase.h"
 #include "platform/sdk/SdkListenerProxy.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 class SDKForAndroid final : public SDKBase {
 public:
@@ -42,4 +42,4 @@ private:
     std::shared_ptr<SdkListenerProxy> proxy_;
 };
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "device/Phone.h"
 #include "engine/prefs/Prefs.h"
@@ -12,7 +13,7 @@
 #include "shell/KZJsonUtils.h"
 #include "shell/TimerManager.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 using GameFramework::Log;
 
@@ -37,6 +38,10 @@ std::optional<float> ParseCost(std::string_view cost) {
 
 std::shared_ptr<device::Phone> Phone() { return device::Phone::Current(); }
 
+// A message's name or text as its log line shows it: the phone side is outside input.
+constexpr size_t kShownBytes = 256;
+std::string Shown(std::string_view text) { return Log::Bounded(text, kShownBytes); }
+
 }  // namespace
 
 class SDKManager::Listener final : public SdkMessageListener {
@@ -46,8 +51,10 @@ public:
         Log::Info("Thread.CurrentThread.ManagedThreadId = {0}", ManagedThreadId());
         try {
             owner_.Dispatch(funcName, data);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // A malformed message is dropped: the native side sends nothing the game could answer.
+            // One line says which and why, with no more of its text than it takes to recognise it.
+            Log::Warning("SDK message {0} dropped ({1}): {2}", Shown(funcName), Shown(e.what()), Shown(data));
         }
     }
 
@@ -76,13 +83,15 @@ void SDKManager::Dispatch(const std::string& funcName, const std::string& data) 
         // nothing to do: the price texts fall back to dollars
     } else {
         JObject o = KZJsonUtils::JStr2JObject(data);
-        if (KZJsonUtils::ContainsKey(o, "platform")) Log::Error(ValueText(o["platform"]));
+        if (KZJsonUtils::ContainsKey(o, "platform")) Log::Error(Shown(ValueText(o["platform"])));
+        else Log::Warning("SDK message {0} is unknown and ignored: {1}", Shown(funcName), Shown(data));
     }
 }
 
 void SDKManager::OnSDKInit(const std::string& json) {
     JObject o = KZJsonUtils::JStr2JObject(json);
-    sdk->SetPlatformId(ValueText(o.at("platform")));
+    const std::string platform = ValueText(o.at("platform"));
+    if (!sdk->SetPlatformId(platform)) throw std::invalid_argument("the platform " + Shown(platform) + " is no number");
 }
 
 void SDKManager::OnSDKPay(const std::string& json) {
@@ -251,4 +260,4 @@ void SDKManager::LogCustomPurchase(std::string_view cost, int channel) {
     if (channel & AnalyticsChannel::Analytics) LogFireBaseEvent("purchase_success", "revenue", cost);
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -24,7 +24,7 @@ namespace horde::platform {
 struct GoogleLoginInfo;
 }
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 class SDKManager final : public Singleton<SDKManager> {
 public:
@@ -115,4 +115,4 @@ private:
     PaymentHandlers payment_;
 };
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

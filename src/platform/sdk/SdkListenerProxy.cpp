@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "shell/TimerManager.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 using GameFramework::Log;
 
@@ -19,6 +19,7 @@ void SdkListenerProxy::SendDataToGame(std::string funcName, std::string data) {
     TimerManager::Instance().AddOneShotTask(0, [listener = listener_, funcName = std::move(funcName),
                                                 data = std::move(data)] {
         if (auto l = listener.lock()) l->SendDataToGame(funcName, data);
+        else Log::Warning("SDK message {0} arrived after the bridge was gone; dropped", Log::Bounded(funcName, 256));
         return true;
     });
 }
@@ -28,4 +29,4 @@ std::optional<std::string> SdkListenerProxy::getDataFromGame(std::string funcNam
     return std::nullopt;
 }
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

@@ -10,7 +10,7 @@
 
 #include "device/Java.h"
 
-namespace horde::GameAsset::Scripts::SDK::BaseCore {
+namespace horde::platform::sdk {
 
 // Dispatches the native side's messages on the main thread (the SDK manager owns it).
 class SdkMessageListener {
@@ -34,4 +34,4 @@ private:
 // A small number per thread, stable for the thread's life (the main thread asks first: 1).
 int ManagedThreadId();
 
-}  // namespace horde::GameAsset::Scripts::SDK::BaseCore
+}  // namespace horde::platform::sdk

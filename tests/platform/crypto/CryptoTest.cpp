@@ -8,7 +8,8 @@
 #include "platform/crypto/AES.h"
 #include "platform/crypto/TextCodec.h"
 
-namespace horde::GameAsset::Scripts::Pay::Utils {
+namespace horde::platform::crypto {
+
 namespace {
 
 std::vector<uint8_t> FromHex(std::string_view hex) { return *AesEncryptor::Hex2Byte(hex); }
@@ -149,4 +150,4 @@ TEST(TextCodec, Base64Rfc4648AndLossyUtf8) {
 }
 
 }  // namespace
-}  // namespace horde::GameAsset::Scripts::Pay::Utils
+}  // namespace horde::platform::crypto

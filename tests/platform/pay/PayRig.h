@@ -33,10 +33,10 @@
 
 namespace horde::platform::testing {
 
-namespace Pay = GameAsset::Scripts::Pay;
-using Pay::Controller::PayController;
-using Pay::Controller::PayManagerBusinessLayer;
-using Pay::Utils::PayOrderCache;
+namespace Pay = platform::pay;
+using Pay::PayController;
+using Pay::PayManagerBusinessLayer;
+using Pay::PayOrderCache;
 
 // `relay`: the scripts pass bill and verification requests on to the server; `deliverReplies`:
 // they hand the server's verification replies back. `verifyCalls` counts "payGoogleReq".
@@ -82,7 +82,7 @@ struct PayRigOptions {
 
 class PayRig {
 public:
-    using SDKManager = GameAsset::Scripts::SDK::BaseCore::SDKManager;
+    using SDKManager = platform::sdk::SDKManager;
 
     explicit PayRig(PayRigOptions options = {}) {
         timers.ResetForTests();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "device/Billing.h"
@@ -112,6 +113,24 @@ TEST_F(PayServerTest, StoreAndServerKeepTheirStateAcrossInstances) {
         EXPECT_EQ(server2.Grants().size(), grants) << text;
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(PayServerTest, StateFilesAreTheOwnersOnly) {
+    // They hold purchase tokens and signatures, like the preference store.
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("horde-pay-perms-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const mode_t oldMask = ::umask(022);
+    std::ofstream(dir / "server.json") << R"({"bills":[],"grants":[]})";  // from an older run, world-readable
+    ASSERT_TRUE(store.KeepStateIn(dir / "store.json"));
+    ASSERT_TRUE(server.KeepStateIn(dir / "server.json"));
+    EXPECT_EQ(fs::status(dir / "server.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    Verify(PayWithBill());
+    ::umask(oldMask);
+    for (const char* name : {"store.json", "server.json"})
+        EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+    fs::remove_all(dir);
 }
 
 TEST(PurchaseSigning, SeedsRoundTrip) {

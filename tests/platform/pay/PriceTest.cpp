@@ -8,7 +8,7 @@
 namespace horde::platform::testing {
 namespace {
 
-using Pay::Utils::PayUtils;
+using Pay::PayUtils;
 
 class Prices : public ::testing::Test {
 protected:

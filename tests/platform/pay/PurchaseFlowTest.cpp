@@ -67,7 +67,7 @@ TEST_F(PurchaseFlow, PurchaseJsonThatYieldsNothingKeepsThePackDefaults) {
     EXPECT_TRUE(rig.log.Contains("paydbg data is null!!!"));
     EXPECT_EQ(rig.TakeEvents(), "bill,,USD");
     rig.Buy(R"({"id":7,"dollar":"4.99","isFree":0})");  // numbers as text and text as numbers
-    EXPECT_EQ(rig.TakeEvents(), "bill,7,USD");
+    EXPECT_EQ(rig.TakeEvents(), "outcome,false|bill,7,USD");  // the first purchase was replaced
     EXPECT_FLOAT_EQ(PayManagerBusinessLayer::Instance()._curPayInfo.dollar, 4.99f);
 }
 
@@ -132,7 +132,61 @@ TEST_F(PurchaseFlow, OnlyTheCurrentPurchaseHearsItsOutcome) {
     rig.Buy(R"({"id":"p2","IAPForPay":"kzgp_2"})");
     rig.env.DoString("for _, r in ipairs(heldReplies) do Core.LuaPayHelper.OnVerifyRequestEnd(r) end");
     EXPECT_EQ(rig.Cache(), "");
-    EXPECT_EQ(rig.TakeEvents(), "bill,p1,USD|verify,USD,US$0.99|bill,p2,USD");
+    // The replaced purchase heard once, when it was replaced; its late verification adds nothing.
+    EXPECT_EQ(rig.TakeEvents(), "bill,p1,USD|verify,USD,US$0.99|outcome,false|bill,p2,USD");
+}
+
+// The store's answer arrives by hand while the store call itself is held, so its shape is the
+// test's: every purchase the scripts start hears exactly one outcome.
+TEST(PurchaseOutcome, EveryPurchaseEndsInExactlyOneCallback) {
+    struct Case {
+        const char* name;
+        const char* storeResult;
+        const char* reply;  // the server's verification reply, none when null
+        const char* outcome;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             // The shape of a store result that names no server order: it answers the purchase in flight.
+             {"success without selfOrderID",
+              R"({"code":0,"orderId":"A1","signData":"d","productId":"kzgp_1","signature":"s"})",
+              R"({"status":0,"data":{"payStatus":0,"orderId":"A1","pf":"market_global"}})", "outcome,true"},
+             {"refused without selfOrderID", R"({"code":0,"orderId":"A2","signData":"d","signature":"s"})",
+              R"({"status":2,"data":{"payStatus":2,"orderId":"A2"}})", "outcome,false"},
+             {"success without orderId", R"({"code":0,"signData":"d","selfOrderID":"o9"})", nullptr, "outcome,false"},
+             {"orderId of the wrong type", R"({"code":0,"orderId":{"x":1},"signData":"d"})", nullptr, "outcome,false"},
+             {"cancelled without selfOrderID", R"({"code":1})", nullptr, "outcome,false"},
+         }) {
+        PayRig r;
+        r.env.DoString("relay = false");
+        device::ApplyPhoneScript(*r.phone, "activity.SDKPay held");
+        r.Buy();
+        r.env.DoString(R"(Core.LuaPayHelper.OnRequestBillCalBack('{"status":0,"data":{"selfOrderId":"o9"}}'))");
+        r.Frames(1);
+        PayController::Instance().OnSDKPayCallback(c.storeResult);
+        if (c.reply) PayController::Instance().OnVerifyRequestEnd(c.reply);
+        r.Frames(2);
+        // Delivered again (the store re-delivering, the scripts replying twice): still one outcome.
+        PayController::Instance().OnSDKPayCallback(c.storeResult);
+        if (c.reply) PayController::Instance().OnVerifyRequestEnd(c.reply);
+        // What the scripts heard, without the verification requests.
+        std::string events;
+        for (const std::string& e : Pay::SplitBy(r.TakeEvents(), "|"))
+            if (!e.starts_with("verify,")) events += (events.empty() ? "" : "|") + e;
+        EXPECT_EQ(events, std::string("bill,p1,USD|") + c.outcome) << c.name;
+        if (!c.reply) {
+            EXPECT_EQ(r.Cache(), "") << c.name;
+        }
+    }
+}
+
+TEST(PurchaseOutcome, APurchaseWhoseRequestsCannotGoOutFails) {
+    for (const char* broken : {"payBeforeCheckReq", "payGoogleReq"}) {
+        PayRig r;
+        r.env.DoString(std::string("function CSCallLuaUtils:") + broken + "() error('offline') end");
+        r.Buy();
+        ASSERT_TRUE(r.RunUntil([&] { return r.TakeEvents() == "outcome,false"; })) << broken;
+        EXPECT_TRUE(r.log.ContainsSubstring("offline")) << broken;
+    }
 }
 
 }  // namespace

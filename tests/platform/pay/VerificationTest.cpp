@@ -43,6 +43,12 @@ TEST_F(Verification, StoreResultsThatAreNoSuccessFailWith1003AndCacheNothing) {
              {R"({"code":"ok","orderId":"A1","signData":"d"})", "Native pay result Unhandled"},  // not a number
              {R"({"code":0.5,"orderId":"A1"})", "Native pay result Unhandled"},
              {R"({"code":null,"orderId":"A1"})", "Native pay result Unhandled"},
+             // A success the cache and the server cannot key: unhandled, not cached with no order id.
+             {R"({"code":0,"signData":"d","productId":"kzgp_1","signature":"s"})", "Native pay result Unhandled"},
+             {R"({"code":0,"orderId":{"id":"A1"},"signData":"d"})", "Native pay result Unhandled"},
+             {R"({"code":0,"orderId":7,"signData":"d"})", "Native pay result Unhandled"},
+             {R"({"code":0,"orderId":null,"signData":"d"})", "Native pay result Unhandled"},
+             {R"({"code":0,"orderId":"","signData":"d"})", "Native pay result Unhandled"},
              {"", "SDK Pay fail due to result null"},
              {"{not json", "On SDK Pay Call back fail: To json fail"},
              {"[1,2]", "On SDK Pay Call back fail: To json fail"}}) {

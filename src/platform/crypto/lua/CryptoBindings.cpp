@@ -10,7 +10,7 @@
 
 namespace horde::platform {
 
-namespace Crypto = GameAsset::Scripts::Pay::Utils;
+namespace Crypto = platform::crypto;
 using Crypto::AES;
 using Crypto::AesEncryptor;
 using Crypto::AESHelper;

@@ -12,8 +12,8 @@
 
 namespace horde::platform {
 
-using GameAsset::Scripts::Pay::LuaPayHelper;
-namespace Codes = GameAsset::Scripts::Pay::Controller::PayFailCode;
+using platform::pay::LuaPayHelper;
+namespace Codes = platform::pay::PayFailCode;
 
 namespace {
 

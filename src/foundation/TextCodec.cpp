@@ -1,6 +1,6 @@
-#include "hud/TextCodec.h"
+#include "foundation/TextCodec.h"
 
-namespace horde::hud::text {
+namespace horde::foundation {
 
 namespace {
 
@@ -81,6 +81,23 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    // Back off over continuation bytes to the start of the sequence the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+size_t Utf16Length(std::string_view utf8) {
+    size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 std::string DecodeUtf8(std::span<const uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -123,4 +140,4 @@ std::string EncodeUtf32LE(std::string_view utf8) {
     return out;
 }
 
-}  // namespace horde::hud::text
+}  // namespace horde::foundation
