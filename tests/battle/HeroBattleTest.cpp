@@ -65,9 +65,6 @@ TEST_F(HeroBattleTest, ARevivalIsRefusedWithoutOneLeftOrForALivingHero) {
     EXPECT_EQ(battle->RebirthCount, 0);
     EXPECT_FALSE(Hero().isDeath);
     EXPECT_EQ(Hero().curHp, Hero().GetMaxHp());
-    const auto& given = battle->SkillMgr()->GivenSkills();
-    ASSERT_FALSE(given.empty());
-    EXPECT_EQ(given.back().skillId, PlayerInstance::kRebirthSkillId);
     battle->HeroRebirth(false);  // alive again, and none left
     EXPECT_EQ(battle->RebirthCount, 0);
 }

@@ -5,6 +5,7 @@
 #include "battle/BattleModule.h"
 #include "battle/LevelManager.h"
 #include "battle/units/BattleUnitHost.h"
+#include "battle/units/PlayerInstance.h"
 #include "battle/units/SkillManager.h"
 #include "battle/units/UnitInstance.h"
 #include "foundation/Log.h"
@@ -37,10 +38,6 @@ R CallScript(const char* function) {
 
 void BattleUnitHost::SetNativeSender(NativeSender sender) { SenderSlot() = std::move(sender); }
 
-void BattleUnitHost::StartSkill(UnitInstance& unit) {
-    if (SkillManager* skills = battle_.SkillMgr(); skills && unit.unitConfigInfo)
-        skills->StartSkill(unit.Guid, unit.unitConfigInfo->skillList);
-}
 
 engine::Vector2 BattleUnitHost::InputAxes() const { return {battle_.H, battle_.V}; }
 bool BattleUnitHost::IsBossPhase() const {
@@ -53,7 +50,9 @@ int32_t BattleUnitHost::LevelType() const {
 }
 HeroMoveBounds BattleUnitHost::HeroMoveMax() const {
     LevelManager* level = battle_.LevelMgr();
-    return level ? level->heroMoveMax : HeroMoveBounds{};
+    if (!level) return {};
+    const engine::Vector4& m = level->heroMoveMax;  // left, right, top, bottom
+    return {m.x, m.y, m.z, m.w};
 }
 engine::Transform* BattleUnitHost::CameraParentTransform() const { return battle_.CameraParentTransform(); }
 engine::Transform* BattleUnitHost::ItemRoot() const { return battle_.ItemRoot(); }
@@ -63,6 +62,9 @@ bool BattleUnitHost::IsSkillEditor() const { return BattleModule::Instance().IsS
 std::vector<int32_t> BattleUnitHost::DefaultSkillList() const { return battle_.GetDefaultSkillList(); }
 void BattleUnitHost::SetOrAddSkillInstance(int32_t unitGuid, int32_t skillId, int32_t originGroup) {
     if (SkillManager* skills = battle_.SkillMgr()) skills->SetOrAddSkillInstance(unitGuid, skillId, originGroup);
+}
+void BattleUnitHost::TriggerType14And15(PlayerInstance& player) {
+    if (SkillManager* skills = battle_.SkillMgr()) skills->TriggerType14And15(player.keepMovingTime, player.keepStandingTime);
 }
 // A free choice without a level-up: the battle waits while the scripts show it.
 void BattleUnitHost::FreeRandomSkill() {

@@ -4,6 +4,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/LevelManager.h"
+#include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
 
@@ -29,10 +30,7 @@ bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
 // chapter per hero level; attack is the level's, unscaled.
 float BattleUnitHost::GameLevelHp() const {
     LevelManager* level = battle_.LevelMgr();
-    if (!level || !level->levelBaseConfigInfo) return 0;
-    float hp = static_cast<float>(level->levelBaseConfigInfo->hp);
-    return hp + level->curTime * hp / 60.0f * 0.5f +
-           static_cast<float>(battle_.curLevel) * static_cast<float>(level->levelBaseConfigInfo->chapter);
+    return level ? level->GetGameLevelHp() : 0.0f;
 }
 float BattleUnitHost::GameLevelAttack() const {
     LevelManager* level = battle_.LevelMgr();
@@ -53,6 +51,40 @@ engine::Random* BattleUnitHost::Random() {
     engine::World* world = battle_.world();
     return world ? &world->random() : nullptr;
 }
+// The hero is placed and has its starting skills (PlayerInstance): the battle may leave its start
+// state.
 void BattleUnitHost::InitFinish() { battle_.InitFinish(); }
+
+bool BattleUnitHost::CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const {
+    SkillManager* skills = battle_.SkillMgr();
+    SkillInstance* s = skills ? skills->GetInstanceByGuid(skillGuid) : nullptr;
+    if (!s) return false;
+    out = s->skillConfigInfo;
+    return true;
+}
+int32_t BattleUnitHost::CreatingSkillCaster(int32_t skillGuid) const {
+    SkillManager* skills = battle_.SkillMgr();
+    SkillInstance* s = skills ? skills->GetInstanceByGuid(skillGuid) : nullptr;
+    return s ? s->FromUnitGuid : 0;
+}
+bool BattleUnitHost::HasSkillEffect(const UnitInstance& unit, int32_t effectType) const {
+    SkillManager* skills = battle_.SkillMgr();
+    return skills && skills->HasSkillEffect(unit.Guid, effectType);
+}
+void BattleUnitHost::StartSkill(UnitInstance& unit) {
+    if (SkillManager* skills = battle_.SkillMgr()) skills->StartSkill(unit);
+}
+
+void BattleUnitHost::UnitDied(UnitInstance& unit) {
+    SkillManager* skills = battle_.SkillMgr();
+    if (!skills) return;
+    skills->TriggerType3(unit);
+    skills->DestroyInstanceByUnitId(unit.Guid);
+}
+engine::Vector2 BattleUnitHost::ViewHalfSize() const {
+    return {battle_.GetWorldViewWidthHalf(), battle_.GetWorldViewHeightHalf()};
+}
+bool BattleUnitHost::IsInScreen(engine::Vector2 p) const { return battle_.IsInScreen(p.x, p.y); }
+engine::Transform* BattleUnitHost::BulletRoot() const { return battle_.BulletRoot(); }
 
 }  // namespace horde::battle

@@ -16,7 +16,6 @@ public:
     explicit BattleUnitHost(BattleManager& battle) : battle_(battle) {}
 
     // --- the hero's side (BattleHeroHost.cpp) --------------------------------------------------------
-    void StartSkill(UnitInstance& unit) override;
 
     engine::Vector2 InputAxes() const override;
     bool IsBossPhase() const override;
@@ -29,6 +28,7 @@ public:
     bool IsSkillEditor() const override;
     std::vector<int32_t> DefaultSkillList() const override;
     void SetOrAddSkillInstance(int32_t unitGuid, int32_t skillId, int32_t originGroup) override;
+    void TriggerType14And15(PlayerInstance& player) override;
     void FreeRandomSkill() override;
     int32_t RebirthCount() const override;
     int32_t AdRebirthCount() const override;
@@ -62,6 +62,23 @@ public:
     engine::crowd::CrowdSimulator* Crowd() override;
     engine::Random* Random() override;
     void InitFinish() override;
+    bool CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const override;
+    int32_t CreatingSkillCaster(int32_t skillGuid) const override;
+    bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const override;
+    void StartSkill(UnitInstance& unit) override;
+    void UnitDied(UnitInstance& unit) override;
+    engine::Vector2 ViewHalfSize() const override;
+    bool IsInScreen(engine::Vector2 p) const override;
+    engine::Transform* BulletRoot() const override;
+    // Monsters (BattleUnitHostEnemy.cpp).
+    BattleUtils::SpawnView EnemySpawnView() const override;
+    ConfigRef<LevelBaseConfigInfo> LevelConfig() const override;
+    bool IsBattleOver() const override;
+    void AddKillMonsterCount() override;
+    void BossDeath(int32_t templateId) override;
+    void PlayMonsterHitSound() override;
+    void RefreshBossHp() override;
+    void SetTargetInfoVisible(bool visible) override;
 
 private:
     BattleManager& battle_;

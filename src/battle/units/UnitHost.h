@@ -10,6 +10,7 @@
 
 #include "battle/ConfigRecords.h"
 #include "battle/TableManager.h"
+#include "battle/units/BattleUtilsSpawn.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -54,6 +55,14 @@ public:
     virtual engine::Transform* MainRoot() const { return nullptr; }
     virtual engine::Transform* RecyclePoolRoot() const { return nullptr; }
     virtual engine::Vector2 CameraRigPosition() const { return {}; }
+    // Half the view's world size; (0, 0) when there is no view (no border bounce then).
+    virtual engine::Vector2 ViewHalfSize() const { return {}; }
+    // Whether the point is on screen; everything is when there is no view.
+    virtual bool IsInScreen(engine::Vector2 p) const {
+        (void)p;
+        return true;
+    }
+    virtual engine::Transform* BulletRoot() const { return MainRoot(); }
 
     virtual CellGridManager* Grid() { return nullptr; }
     virtual engine::crowd::CrowdSimulator* Crowd() { return nullptr; }
@@ -83,6 +92,34 @@ public:
     // The hero has a freezing skill in effect.
     virtual bool HeroHasFrozenSkill() const { return false; }
     virtual void StartSkill(UnitInstance& unit) { (void)unit; }
+    // A bullet, item or monster has died: its death triggers fire and its skills go.
+    virtual void UnitDied(UnitInstance& unit) { (void)unit; }
+    // --- monsters (defaults: no battle around them) ---------------------------------------------------
+    // The view, spawn band and level type the appear rules use.
+    virtual BattleUtils::SpawnView EnemySpawnView() const { return {.center = CameraRigPosition()}; }
+    virtual ConfigRef<LevelBaseConfigInfo> LevelConfig() const { return nullptr; }
+    virtual bool IsBattleOver() const { return false; }
+    // A death that counts as a kill.
+    virtual void AddKillMonsterCount() {}
+    virtual void BossDeath(int32_t templateId) { (void)templateId; }
+    virtual void AddReward(int32_t type, int32_t id, int32_t amount) {
+        (void)type;
+        (void)id;
+        (void)amount;
+    }
+    virtual void PlayMonsterHitSound() {}
+    // On-death skills of the unit, then its skills torn down.
+    virtual void TriggerDeathSkills(int32_t unitId) { (void)unitId; }
+    virtual void DestroySkillsOf(int32_t unitId) { (void)unitId; }
+    // A floating damage number (negative amount) over a unit.
+    virtual void ShowDamage(const UnitInstance& unit, int32_t amount) {
+        (void)unit;
+        (void)amount;
+    }
+    // Scripts: the boss bar and the boss info panel.
+    virtual void RefreshBossHp() {}
+    virtual void SetTargetInfoVisible(bool visible) { (void)visible; }
+
     // A green healing number over a unit.
     virtual void ShowHeal(const UnitInstance& unit, int32_t amount) {
         (void)unit;

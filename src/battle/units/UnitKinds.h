@@ -9,6 +9,10 @@
 // death rules of each kind fill in behind these names.
 #include <cstdint>
 
+#include "battle/units/BulletInstance.h"
+#include "battle/ConfigRecords.h"
+
+#include "battle/units/GameAgent.h"
 #include "battle/units/UnitTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -16,6 +20,7 @@
 namespace horde::battle {
 
 class UnitManager;
+class UnitInstance;
 
 // Common bookkeeping of a wrapper in its arena.
 struct UnitWrapperState {
@@ -26,17 +31,39 @@ struct UnitWrapperState {
     bool objectReleased = false;  // the battle-end clear took its object (ClearAll*)
 };
 
+// A monster (EnemyInstance.cpp): its state machine, chase, knock-back, hit timeline and death.
 class EnemyInstance {
 public:
     UnitWrapperState w;
+    UnitInstanceState curUnitState = UnitInstanceState::Run;
+    bool isItemEnemy = false;
+    bool isBreakMove = false;
+    bool isHurt = false;
+    float hurtAnimTime = 0;
+    float fillPhase = 0;  // the hit flash written to the monster material's "_FillPhase"
+    bool frozen = false;  // the freeze tint ("_MainColor") is on
+    GameAgent agent;
+
     void Tick(UnitManager& mgr, float dt);
     void StartSkill(UnitManager& mgr);
-};
-
-class BulletInstance {
-public:
-    UnitWrapperState w;
-    void Tick(UnitManager& mgr, float dt);
+    // Every (re)initialisation: state Init, the per-life presentation cleared.
+    void ResetData(UnitInstance& unit);
+    // The object is placed: agent, freeze tint, state Run.
+    void InitCallback(UnitManager& mgr);
+    void ChangeStatus(UnitManager& mgr, UnitInstanceState state, int32_t skillAnim = 0, bool force = false);
+    void EnterSkillState(UnitManager& mgr, int32_t skillAnim);
+    void SkillFinish(UnitManager& mgr);
+    void EnemyHurt(UnitManager& mgr, int32_t amount);
+    void EnemyFrozen() { frozen = true; }
+    void EnemyUnfreeze() { frozen = false; }
+    // Knock-back (curRepel, 0.08 a frame) and stagger (curStiffness, seconds).
+    void CheckBreakMove(UnitManager& mgr, float dt);
+    bool CheckDeath(UnitManager& mgr);
+    void HurtAnim(UnitManager& mgr, float dt);
+    void AfterDeath(UnitManager& mgr);
+    bool IsBoss(UnitManager& mgr);
+    // Where a new non-boss monster of that row enters (the appear rules of BattleUtilsSpawn).
+    static engine::Vector2 AppearPosition(UnitManager& mgr, const UnitInstanceParam& param, const UnitConfigInfo& row);
 };
 
 class ItemInstance {

@@ -356,6 +356,12 @@ UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) 
     unit.wrapperIndex = enemy->w.arenaIndex;
     unit.goPosition = AppearPosition(param);
     unit.InitInstance(param, id);
+    // The level's spawns name no position: the row's appear rule places them. A record that names
+    // one (a boss at the warning marker, a script or tool placing a unit) keeps it.
+    const bool positioned = param.appearPos.x != 0 || param.appearPos.y != 0;
+    if (!positioned && param.monsterType != static_cast<int32_t>(MonsterType::Boss) && unit.unitConfigInfo)
+        unit.goPosition = EnemyInstance::AppearPosition(*this, param, *unit.unitConfigInfo);
+    enemy->ResetData(unit);
     enemy->w.unit = h;
     enemy->w.templateId = param.templateId;
     enemy->w.destroyed = false;
@@ -400,8 +406,12 @@ UnitHandle UnitManager::CreateBullet(const UnitInstanceParam& param, int32_t id)
     unit.InitCellGridIndex();
     if (CellGridManager* grid = host_->Grid()) grid->SetCellGridBullet(unit);
     Register(unit);
-    if (GameObject* object = unit.UnitSceneObject.Get()) PlaceObject(unit, *object, host_->MainRoot());
-    else LoadObject(UnitType::Bullet, bullet->w.arenaIndex, h);
+    if (GameObject* object = unit.UnitSceneObject.Get()) {
+        PlaceObject(unit, *object, host_->MainRoot());
+        bullet->InitCallback(*this);
+    } else {
+        LoadObject(UnitType::Bullet, bullet->w.arenaIndex, h);
+    }
     host_->StartSkill(unit);
     return h;
 }
@@ -797,6 +807,8 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
+    if (kind == UnitType::Bullet)
+        if (BulletInstance* bullet = BulletOf(h)) bullet->InitCallback(*this);
 }
 
 void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Transform* parent) {

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SkillFixture.h"
+#include "battle/units/BattleUtils.h"
+
+namespace horde::battle::test {
+
+namespace {
+
+class BulletTest : public SkillTest {
+protected:
+    // A skill of the hero that fires one bullet of kBullet per cast.
+    SkillConfigInfo& Gun(int32_t targetType = 3) {
+        SkillConfigInfo& s = Skill(9000, 900);
+        s.effectType = 1;
+        s.effectParam1 = {kBullet};
+        s.effectParam2 = {1};
+        s.targetType = targetType;
+        return s;
+    }
+    UnitConfigInfo& BulletRow() { return const_cast<UnitConfigInfo&>(*host.rows[kBullet]); }
+    UnitInstance& Fire() {
+        SkillInstance* s = skills->SetOrAddSkillInstance(units->GetPlayerUnitGuid(), 9000, 0);
+        EXPECT_NE(s, nullptr);
+        s->UseSkill();
+        host.AnswerAll();
+        UnitInstance* b = units->Get(units->GetBulletInstanceList().back());
+        EXPECT_NE(b, nullptr);
+        return *b;
+    }
+    void Frames(int n, float dt) {
+        for (int i = 0; i < n; ++i) units->TickBullet(dt);
+    }
+};
+
+bool Near(engine::Vector2 a, engine::Vector2 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; }
+
+}  // namespace
+
+TEST_F(BulletTest, ActionPathsAtKnownTimes) {
+    struct Case {
+        const char* name;
+        int32_t actionType;
+        float p1, p2, speed;
+        int frames;
+        float dt;
+        engine::Vector2 expected;
+    } cases[] = {
+        {"straight", 0, 0, 0, 2, 10, 0.1f, {2, 0}},
+        // 6 degrees per frame whatever the frame time: 5 frames -> 30 degrees on a radius of 2
+        {"orbit", 9, 2, 0, 6, 5, 0.5f, {2 * std::sin(30 * 3.14159265f / 180), 2 * std::cos(30 * 3.14159265f / 180)}},
+        {"orbit back", 9, 2, 1, 6, 5, 0.01f, {-2 * std::sin(30 * 3.14159265f / 180), 2 * std::cos(30 * 3.14159265f / 180)}},
+        // 10 degrees a frame, the radius grows 5 per second: after 9 frames of 0.1 s, 90 degrees at 4.5
+        {"spiral", 12, 0, 0, 10, 9, 0.1f, {4.5f, 0}},
+        // follows the caster at its offset dir(90) * 1.5
+        {"follow", 7, 1.5f, 90, 0, 3, 0.1f, {1.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        StartHero();
+        Gun();
+        UnitConfigInfo& row = BulletRow();
+        row.actionType = c.actionType;
+        row.actionParam1 = c.p1;
+        row.actionParam2 = c.p2;
+        row.speed = c.speed;
+        UnitInstance& b = Fire();
+        Frames(c.frames, c.dt);
+        EXPECT_TRUE(Near(b.goPosition, c.expected)) << b.goPosition.x << ", " << b.goPosition.y;
+        TearDown();
+    }
+}
+
+TEST_F(BulletTest, ArcBumpsSidewaysAndDiesAfterItsTime) {
+    StartHero();
+    Gun();
+    BulletRow().actionType = 14;
+    UnitInstance& b = Fire();
+    b.targetPos = {4, 0};
+    Frames(1, 0.25f);  // t = 0: at the start
+    EXPECT_TRUE(Near(b.goPosition, {0, 0}));
+    Frames(1, 0.25f);  // t = 0.5: half way, full bump, downward for an even index
+    EXPECT_TRUE(Near(b.goPosition, {2, -1})) << b.goPosition.x << ", " << b.goPosition.y;
+    Frames(2, 0.25f);
+    EXPECT_TRUE(Near(b.goPosition, {4, 0}));
+    Frames(2, 0.25f);
+    EXPECT_TRUE(units->GetBulletInstanceList().empty());
+}
+
+TEST_F(BulletTest, LobTurnsTowardItsSideAndBendsDownWithHeight) {
+    std::vector<float> finalY;
+    for (float p2 : {0.0f, 2.0f}) {
+        SetUp();
+        StartHero();
+        SkillConfigInfo& gun = Gun(9);
+        gun.targetParam1 = {1};
+        gun.targetParam2 = {0};
+        UnitConfigInfo& row = BulletRow();
+        row.actionType = 10;
+        row.actionParam1 = 1;
+        row.actionParam2 = p2;
+        row.speed = 1;
+        UnitInstance& b = Fire();
+        ASSERT_EQ(b.unitInstanceParam.flipFace, 1);
+        b.normalized = {0, 1};
+        float lastX = b.normalized.x;
+        for (int i = 0; i < 5; ++i) {
+            Frames(1, 0.1f);
+            EXPECT_GT(b.normalized.x, lastX);
+            lastX = b.normalized.x;
+        }
+        finalY.push_back(b.normalized.y);
+        TearDown();
+    }
+    EXPECT_LT(finalY[1], finalY[0]);  // a height factor bends it downward
+}
+
+TEST_F(BulletTest, BorderBounceHasACooldownPerAxis) {
+    StartHero();
+    Gun();
+    host.viewHalf = {5, 5};
+    UnitConfigInfo& row = BulletRow();
+    row.isScreenBorderRebound = true;
+    row.speed = 1;
+    UnitInstance& b = Fire();
+    b.goPosition = {5.1f, 0};
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Near(b.normalized, {-1, 0}));
+    b.normalized = {1, 0};
+    b.goPosition = {5.1f, 0};
+    Frames(1, 0.1f);  // within 0.5 s: no second bounce
+    EXPECT_TRUE(Near(b.normalized, {1, 0}));
+    b.goPosition = {0, -5.2f};
+    b.normalized = {0, -1};
+    Frames(1, 0.1f);  // the other axis has its own cool-down
+    EXPECT_TRUE(Near(b.normalized, {0, 1}));
+    Frames(5, 0.1f);
+    b.goPosition = {5.1f, 0};
+    b.normalized = {1, 0};
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Near(b.normalized, {-1, 0}));
+    EXPECT_EQ(b.curReboundTime, 0);  // border bounces are not counted
+}
+
+TEST_F(BulletTest, DeathCounts) {
+    struct Case {
+        int32_t penetrate, rebound, penetrations, rebounds;
+        bool dies;
+    } cases[] = {{2, 0, 2, 0, false}, {2, 0, 3, 0, true}, {0, 1, 0, 1, false}, {0, 1, 0, 2, true}, {0, 0, 9, 9, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        StartHero();
+        Gun();
+        UnitConfigInfo& row = BulletRow();
+        row.penetrate = c.penetrate;
+        row.rebound = c.rebound;
+        UnitInstance& b = Fire();
+        b.curPenetrateTime = c.penetrations;
+        b.curReboundTime = c.rebounds;
+        Frames(1, 0.016f);
+        EXPECT_EQ(units->GetBulletInstanceList().empty(), c.dies) << c.penetrate << " " << c.penetrations;
+        TearDown();
+    }
+}
+
+TEST_F(BulletTest, LifeTimeAndRangeGrowWithTheRates) {
+    UnitInstance& hero = StartHero();
+    Gun();
+    BulletRow().lifeTime = 2;
+    BulletRow().distance = 10;
+    UnitInstance& b = Fire();
+    b.Group = static_cast<int32_t>(UnitGroup::My);
+    b.curDurationRate = 25;
+    hero.curDurationRate = 25;
+    hero.curRangeAddRate = 50;
+    EXPECT_FLOAT_EQ(BulletInstance::GetLifeTime(*units, b), 3);
+    EXPECT_FLOAT_EQ(BulletInstance::GetMaxDistance(*units, b), 15);
+    b.Group = static_cast<int32_t>(UnitGroup::Other);
+    EXPECT_FLOAT_EQ(BulletInstance::GetLifeTime(*units, b), 2);
+}
+
+TEST_F(BulletTest, DeathFiresTriggerThreeDropsItemsAndDestroysItsSkills) {
+    StartHero();
+    Gun();
+    BulletRow().lifeTime = 0.05f;
+    BulletRow().dropItemEntity = {kItem};
+    BulletRow().skillList = {9100};
+    SkillConfigInfo& own = Skill(9100, 910);
+    own.triggerType = 3;
+    own.triggerParam1 = 100;
+    own.effectType = 4;
+    own.effectParam1 = {7};
+    UnitInstance& b = Fire();
+    int32_t guid = b.Guid;
+    std::vector<SkillInstance*> list;
+    skills->GetInstancesByUnitGuid(guid, list);
+    ASSERT_EQ(list.size(), 1u);
+    Frames(5, 0.016f);
+    EXPECT_TRUE(units->GetBulletInstanceList().empty());
+    EXPECT_EQ(units->GetItemInstanceList().size(), 1u);
+    EXPECT_EQ(services.exp, 7);
+    skills->GetInstancesByUnitGuid(guid, list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(BulletTest, LateObjectIsRegisteredInTheCellItsIndexNames) {
+    host.grid.Init(4.5f, 8, 2);
+    StartHero({1, 1});
+    Gun();
+    host.answerCachedAtOnce = false;  // the bullet's object arrives frames later
+    SkillInstance* s = skills->SetOrAddSkillInstance(units->GetPlayerUnitGuid(), 9000, 0);
+    s->UseSkill();
+    UnitInstance* b = units->Get(units->GetBulletInstanceList().back());
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->isInitFinish);
+    host.AnswerAll();
+    ASSERT_TRUE(b->isInitFinish);
+    int32_t expected = host.grid.GetCellGridIndexByPosition(-1, b->ColliderPosition().x, b->ColliderPosition().y);
+    EXPECT_GE(expected, 0);
+    EXPECT_EQ(b->cellGridIndex, expected);
+    EXPECT_EQ(host.grid.RegisteredCell(b->Handle().index), expected);
+}
+
+TEST_F(BulletTest, AppearanceRules) {
+    UnitInstance& hero = StartHero({1, 2});
+    Gun();
+    struct Case {
+        int32_t appearType;
+        float a1, a2;
+        engine::Vector2 expected;
+    } cases[] = {{0, 0, 0, {1, 2}}, {2, 2, 90, {3, 2}}, {5, 1, 0, {2, 2}}};
+    for (const Case& c : cases) {
+        UnitConfigInfo& row = BulletRow();
+        row.appearType = c.appearType;
+        row.appearParam1 = c.a1;
+        row.appearParam2 = c.a2;
+        UnitInstance& b = Fire();
+        EXPECT_TRUE(Near(b.goPosition, c.expected)) << c.appearType << ": " << b.goPosition.x << ", " << b.goPosition.y;
+    }
+    (void)hero;
+}
+
+}  // namespace horde::battle::test
