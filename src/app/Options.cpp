@@ -45,7 +45,9 @@ std::string HelpText() {
            "                  without it nothing downloaded is used\n"
            "  --phone TEXT    commands for the desktop phone side (how it answers the bridge)\n"
            "  --input FILE    timed pointer events to replay, one a line: '<seconds> down|move|up <x> <y>',\n"
-           "                  '<seconds> scroll <x> <y> <delta>' (pixels from the bottom-left)\n"
+           "                  '<seconds> scroll <x> <y> <delta>' (pixels from the bottom-left),\n"
+           "                  '<seconds> axis <name> <value>' (Horizontal or Vertical, held until the next;\n"
+           "                  clamped to [-1, 1]); '#' starts a comment, times must not decrease\n"
            "  --snapshot DIR  draw frames in software and write them as DIR/frame_NNNNNN.png\n"
            "  --snapshot-every N  only every Nth frame (default: 1)\n"
            "  --help          this text\n";

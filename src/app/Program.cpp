@@ -11,9 +11,11 @@
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/render/FrameSnapshots.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerScript.h"
+#include "engine/ui/UICanvasRenderFeature.h"
 #include "foundation/Log.h"
 #include "hud/HudComponentTypes.h"
 #include "hud/UIBattleRenderPassFeature.h"
@@ -46,6 +48,9 @@ int Run(const Options& options) {
     engine::World world({.seed = options.seed});
     engine::EventSystem events(world);
     engine::PointerScriptPlayer player(std::move(input));
+    // Axis lines steer as a stick does: the value holds until the next line for that axis.
+    engine::Input::ResetAxes();
+    player.setAxis = [](std::string_view name, float value) { engine::Input::SetAxis(name, value); };
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
@@ -59,6 +64,7 @@ int Run(const Options& options) {
         snapshots = std::make_unique<engine::FrameSnapshots>(
             world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
         snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
+        snapshots->pipeline().AddFeature<engine::UICanvasRenderFeature>(world);  // canvases over the display
         snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
     }
 

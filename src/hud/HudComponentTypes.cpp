@@ -123,7 +123,7 @@ void RegisterHudComponentTypes(std::string contentRoot) {
         "AtlasManager", [root = contentRoot](AtlasManager& m, const Json& p) {
             if (const std::string config = Text(p, "config"); !config.empty()) m.AtlasConfig = ReadBytes(Inside(root, config));
             if (const std::string texture = Text(p, "texture"); !texture.empty()) {
-                engine::Image image;
+                engine::FrameImage image;
                 std::string error;
                 if (!engine::ReadPng(Inside(root, texture).string(), image, error)) throw BadProperty(texture + ": " + error);
                 auto tex = std::make_shared<Texture>();

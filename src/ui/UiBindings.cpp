@@ -7,6 +7,7 @@
 #include "ui/effects/TextPlusSdf.h"
 #include "ui/effects/UIEffects.h"
 #include "ui/effects/UIGray.h"
+#include "ui/factory/UIFactory.h"
 #include "ui/guide/GuidePoint.h"
 #include "ui/scroll/UIMultiScroller.h"
 #include "ui/scroll/UIScrollPage.h"
@@ -38,6 +39,7 @@ void RegisterScrollers(lua::LuaEnv& env) {
         .Property("DataCount", [](UIMultiScroller& s) { return s.DataCount(); },
                   [](UIMultiScroller& s, int n) { s.SetDataCount(n); })
         .Property("Count", [](UIMultiScroller& s) { return s.Count(); })
+        .Property("FirstVisibleLine", [](UIMultiScroller& s) { return s.FirstVisibleLine(); })
         .Method("ResetScroller", [](UIMultiScroller& s, std::optional<int> i, std::optional<bool> c) {
             s.ResetScroller(i.value_or(-1), c.value_or(false));
         })
@@ -286,9 +288,27 @@ void RegisterCommonHelper(lua::LuaEnv& env) {
         });
 }
 
+void RegisterFactory(lua::LuaEnv& env) {
+    using F = UIFactory;
+    LuaClass<F>(env, "UIFactory")
+        .StaticMethod("CreateCanvas", [](std::string name, std::optional<int> order) { return F::CreateCanvas(name, order.value_or(0)); })
+        .StaticMethod("CreateRect", &F::CreateRect)
+        .StaticMethod("CreateImage", &F::CreateImage)
+        .StaticMethod("CreateText", [](GameObject* p, std::string n, float x, float y, float w, float h, std::string text,
+                                       std::optional<int> size) { return F::CreateText(p, n, x, y, w, h, text, size.value_or(14)); })
+        .StaticMethod("CreateList", &F::CreateList)
+        .StaticMethod("CreatePager", &F::CreatePager)
+        .StaticMethod("CreateToggleGroup", &F::CreateToggleGroup)
+        .StaticMethod("CreateToggle", &F::CreateToggle)
+        .StaticMethod("CreateGuideMask", &F::CreateGuideMask)
+        .StaticMethod("SetText", &F::SetText)
+        .StaticMethod("SetColor", &F::SetColor);
+}
+
 }  // namespace
 
 void RegisterUiBindings(lua::LuaEnv& env) {
+    RegisterFactory(env);
     RegisterScrollers(env);
     RegisterButtons(env);
     RegisterEffects(env);

@@ -33,12 +33,34 @@ TEST(Program, WritesAFrameImageEveryNthFrame) {
     o.snapshotEvery = 10;
     ASSERT_EQ(horde::app::Run(o), 0);
     for (const char* name : {"frame_000010.png", "frame_000020.png", "frame_000030.png"}) {
-        horde::engine::Image image;
+        horde::engine::FrameImage image;
         std::string error;
         EXPECT_TRUE(horde::engine::ReadPng((root / "shots" / name).string(), image, error)) << name << error;
         EXPECT_EQ(image.width, 1080);
         EXPECT_EQ(image.height, 1920);
     }
     EXPECT_FALSE(std::filesystem::exists(root / "shots" / "frame_000015.png"));
+    std::filesystem::remove_all(root);
+}
+
+// The demo's UI scene in a snapshot, in a process of its own (it opens over the battle, which
+// enters once a process): the first results row, the pager's page and the Claim button show in
+// their own colours, opaque over the battle.
+TEST(Program, SnapshotShowsTheDemoUiScene) {
+    const auto root = std::filesystem::temp_directory_path() / ("horde-app-ui-snapshot-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const std::string content = std::string(std::getenv("HORDE_SOURCE_DIR") ? std::getenv("HORDE_SOURCE_DIR") : ".") + "/demo";
+    const std::string cmd = std::string(HORDE_BINARY) + " run --frames 30 --content '" + content + "' --data '" +
+                            (root / "data").string() + "' --snapshot '" + (root / "shots").string() +
+                            "' --snapshot-every 30 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    horde::engine::FrameImage image;
+    std::string error;
+    ASSERT_TRUE(horde::engine::ReadPng((root / "shots" / "frame_000030.png").string(), image, error)) << error;
+    using horde::engine::Color32;
+    // Image rows count from the top: screen y 1600 is row 320.
+    EXPECT_EQ(image.At(200, 1920 - 1600), (Color32{64, 77, 128, 255}));   // results row 1
+    EXPECT_EQ(image.At(200, 1920 - 660), (Color32{128, 77, 51, 255}));    // pager page 1
+    EXPECT_EQ(image.At(400, 1920 - 130), (Color32{230, 153, 26, 255}));   // the Claim button
     std::filesystem::remove_all(root);
 }

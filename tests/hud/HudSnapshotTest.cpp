@@ -39,7 +39,7 @@ TEST(HudSnapshot, AGlyphDrawsUprightAtItsAnchorFromTheAtlas) {
     raster.Clear({0, 0, 0, 255});
     engine::Camera* cameras[] = {scene.battleCamera, scene.uiCamera};
     pipeline.Render(cameras, &raster);
-    const engine::Image& image = raster.image();
+    const engine::FrameImage& image = raster.image();
 
     // 11 x 20 pixels, its lower-left corner 5 left of and 2 above the centre (32, 32):
     // columns 27 ... 37, rows 10 ... 29 from the top.

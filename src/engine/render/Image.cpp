@@ -8,10 +8,10 @@ namespace horde::engine {
 
 static_assert(sizeof(Color32) == 4, "pixels are handed to libpng as packed RGBA bytes");
 
-Image::Image(int32_t w, int32_t h, Color32 fill)
+FrameImage::FrameImage(int32_t w, int32_t h, Color32 fill)
     : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+bool WritePng(const std::string& path, const FrameImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
         error = "image has no pixels";
@@ -31,7 +31,7 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     return true;
 }
 
-bool ReadPng(const std::string& path, Image& image, std::string& error) {
+bool ReadPng(const std::string& path, FrameImage& image, std::string& error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -48,7 +48,7 @@ bool ReadPng(const std::string& path, Image& image, std::string& error) {
         png_image_free(&png);
         return false;
     }
-    Image out(static_cast<int32_t>(png.width), static_cast<int32_t>(png.height));
+    FrameImage out(static_cast<int32_t>(png.width), static_cast<int32_t>(png.height));
     if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
         error = png.message[0] ? png.message : "cannot decode PNG";
         png_image_free(&png);

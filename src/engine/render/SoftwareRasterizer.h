@@ -27,7 +27,7 @@ public:
     SoftwareRasterizer(int32_t width, int32_t height) : image_(width, height) {}
 
     void Clear(Color32 color);
-    const Image& image() const { return image_; }
+    const FrameImage& image() const { return image_; }
 
     void BeginCamera(const Camera& camera) override;
     void DrawSprites(std::span<const SpriteDraw> sprites) override;
@@ -43,7 +43,7 @@ public:
 private:
     RasterVertex Project(Vector3 world) const;
 
-    Image image_;
+    FrameImage image_;
     const Camera* camera_ = nullptr;
     float screenToImageX_ = 1;
     float screenToImageY_ = 1;

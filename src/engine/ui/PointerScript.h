@@ -6,10 +6,13 @@
 //   0.55 move 540 900       move the pointer (a drag while pressed)
 //   0.60 up 540 900         release
 //   1.00 scroll 540 960 -1  wheel delta at a point
-//   1.20 axis Horizontal 0.5
+//   1.20 axis Horizontal 0.5  set an input axis ("Horizontal", "Vertical") to a value in [-1, 1]
 //
 // Times are seconds from the start of the replay and must not decrease. A malformed line is
-// reported with its number and the whole text is refused.
+// reported with its number and the whole text is refused. An axis keeps its value until the next
+// axis line for it (a stick held, then released with "axis Horizontal 0"); the player hands axis
+// lines to `setAxis` at their time, and `horde run` sets the engine's input axes with them (an
+// unknown axis name changes nothing there).
 #include <functional>
 #include <string>
 #include <string_view>

@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override { Screen::Reset(); }
 
-    Image Render() {
+    FrameImage Render() {
         SoftwareRasterizer raster(16, 16);
         raster.Clear({0, 0, 0, 255});
         Camera* cameras[] = {camera};
@@ -108,7 +108,7 @@ protected:
 }  // namespace
 
 TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
-    const Image image = Render();
+    const FrameImage image = Render();
 
     // Spot checks worked out by hand (rows from the top): the red sprite covers x 2 ... 9 and
     // rows 6 ... 13; the checker x 6 ... 13, rows 2 ... 9, at alpha 128 over red or black.
@@ -130,7 +130,7 @@ TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
         std::string error;
         ASSERT_TRUE(WritePng(reference, image, error)) << error;
     }
-    Image expected;
+    FrameImage expected;
     std::string error;
     ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
     EXPECT_EQ(image, expected);
@@ -139,7 +139,7 @@ TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
 TEST_F(TinyScene, SpritesOnLayersTheCameraDoesNotDrawAreLeftOut) {
     for (GameObject* root : world.roots()) root->SetLayer(5);
     pipeline.SetCullingMask("Cam", ~(1u << 5));
-    const Image image = Render();
+    const FrameImage image = Render();
     EXPECT_EQ(image.At(3, 12), (Color32{0, 0, 0, 255}));
 }
 
@@ -183,7 +183,7 @@ TEST(FrameSnapshots, WritesTheChosenFramesAsNumberedPngs) {
     FrameSnapshots snapshots(world, {.directory = dir.string(), .every = 2, .width = 8, .height = 4});
     for (int64_t frame = 1; frame <= 5; ++frame) EXPECT_TRUE(snapshots.AfterFrame(frame));
     EXPECT_EQ(snapshots.written(), 2);
-    Image image;
+    FrameImage image;
     std::string error;
     ASSERT_TRUE(ReadPng((dir / "frame_000004.png").string(), image, error)) << error;
     EXPECT_EQ(image.width, 8);
