@@ -7,6 +7,7 @@
 #include "battle/units/BattleUnitHost.h"
 #include "battle/units/PlayerInstance.h"
 #include "battle/units/SkillManager.h"
+#include "battle/units/UnitManager.h"
 #include "battle/units/UnitInstance.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
@@ -77,6 +78,12 @@ bool BattleUnitHost::GetIsPassGuideStage() { return CallScript<bool>(GL::getIsPa
 void BattleUnitHost::ChangeToPauseState() { battle_.ChangeToPauseState(); }
 void BattleUnitHost::OpenResurrectionView() { CallScript(GL::openResurrectionView); }
 void BattleUnitHost::ChangeToOverState(bool pass) { battle_.ChangeToOverState(pass); }
+void BattleUnitHost::PlayerHurt() {
+    if (UnitManager* units = battle_.UnitMgr()) units->PlayerHurt();
+}
+void BattleUnitHost::UpdatePlayerUiHp() {
+    if (UnitManager* units = battle_.UnitMgr()) units->UpdatePlayerUiHp();
+}
 void BattleUnitHost::SendDataToNative(std::string_view funcName, std::string_view data) {
     if (const NativeSender& send = SenderSlot()) send(funcName, data);
 }

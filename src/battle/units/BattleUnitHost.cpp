@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/BattleManager.h"
+#include "battle/JumpNumberManager.h"
 #include "battle/LevelManager.h"
 #include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
@@ -86,5 +87,15 @@ engine::Vector2 BattleUnitHost::ViewHalfSize() const {
 }
 bool BattleUnitHost::IsInScreen(engine::Vector2 p) const { return battle_.IsInScreen(p.x, p.y); }
 engine::Transform* BattleUnitHost::BulletRoot() const { return battle_.BulletRoot(); }
+UnitSkillHooks* BattleUnitHost::Skills() { return battle_.SkillMgr(); }
+bool BattleUnitHost::IsBossTime() const {
+    LevelManager* level = battle_.LevelMgr();
+    return level && level->isBossTime;
+}
+void BattleUnitHost::ShowDamage(const UnitInstance& unit, int32_t amount) {
+    JumpNumberManager* numbers = battle_.JumpNumberMgr();
+    engine::GameObject* object = unit.UnitSceneObject.Get();
+    if (numbers && object) numbers->CreateInstance(object->transform(), -static_cast<int64_t>(amount));
+}
 
 }  // namespace horde::battle

@@ -37,6 +37,9 @@ public:
     void OpenResurrectionView() override;
     void ChangeToOverState(bool pass) override;
     void SendDataToNative(std::string_view funcName, std::string_view data) override;
+    // The hit model's calls reach the hero.
+    void PlayerHurt() override;
+    void UpdatePlayerUiHp() override;
 
     // How the battle reaches the phone's native side (installed by the program's wiring; unset,
     // nothing is sent).
@@ -79,6 +82,9 @@ public:
     void PlayMonsterHitSound() override;
     void RefreshBossHp() override;
     void SetTargetInfoVisible(bool visible) override;
+    UnitSkillHooks* Skills() override;
+    bool IsBossTime() const override;
+    void ShowDamage(const UnitInstance& unit, int32_t amount) override;
 
 private:
     BattleManager& battle_;

@@ -124,7 +124,7 @@ void EnemyInstance::SkillFinish(UnitManager& mgr) { ChangeStatus(mgr, UnitInstan
 void EnemyInstance::EnemyHurt(UnitManager& mgr, int32_t amount) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit) return;
-    if (unit->isInitFinish) mgr.Host().ShowDamage(*unit, -amount);
+    if (unit->isInitFinish) mgr.Host().ShowDamage(*unit, amount);
     if (unit->curHp <= 0) {
         unit->isDeath = true;
         ChangeStatus(mgr, UnitInstanceState::Die);

@@ -238,6 +238,7 @@ void PlayerInstance::Tick(UnitManager& mgr, float dt) {
     }
     unit->UpdateAttack();
     unit->UpdateLifeTime(dt);
+    unit->UpdateDamageInterval(dt);  // contact-damage cool-downs of the hit model
     PlayerMove(mgr, *unit, dt);
 }
 

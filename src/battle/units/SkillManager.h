@@ -10,6 +10,8 @@
 // one id -> instance table (GetInstanceByGuid); the hero, ordinary and loop stores only list them.
 // A destroyed instance leaves its stores at once and is freed at the end of the next Tick (or at
 // UnInit), so a caller mid-pass never holds a freed instance.
+//
+// It also answers the hit model's skill queries and triggers (UnitSkillHooks), by unit id.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -22,13 +24,15 @@
 #include "battle/units/SkillInstance.h"
 #include "battle/units/SkillServices.h"
 
+#include "battle/units/UnitSkillHooks.h"
+
 namespace horde::battle {
 
 class BattleManager;
 class UnitManager;
 class UnitInstance;
 
-class SkillManager {
+class SkillManager final : public UnitSkillHooks {
 public:
     static constexpr int32_t kFirstGuid = 2000000;  // ids are pre-incremented: the first is 2000001
 
@@ -88,6 +92,18 @@ public:
     void TriggerType16();
 
     void CalculateAttribute(UnitInstance& unit);
+
+    // --- the hit model's view (UnitSkillHooks), by unit id ------------------------------------------------
+    void GetInstancesByUnitGuid(int32_t unitGuid, std::vector<HitSkill>& out) override;
+    void MarkSkillRemoved(int32_t skillGuid) override;
+    void RestartSkillCoolDown(int32_t skillGuid) override;
+    void TriggerType2(int32_t unitGuid, UnitInstance& other) override;
+    void TriggerType6(int32_t unitGuid) override;
+    void TriggerType7(int32_t unitGuid, UnitInstance& target) override;
+    void TriggerType8(int32_t unitGuid, UnitInstance& target) override;
+    bool TriggerType9(int32_t unitGuid, int32_t amount) override;
+    void TriggerType12(int32_t unitGuid) override;
+    void TriggerType13(int32_t unitGuid, int32_t changeKind) override;
 
     // --- services --------------------------------------------------------------------------------------------
     UnitManager* Units() const { return units_; }

@@ -16,6 +16,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/crowd/CrowdSimulator.h"
+#include "battle/units/UnitSkillHooks.h"
 
 namespace horde::battle {
 
@@ -111,11 +112,6 @@ public:
     // On-death skills of the unit, then its skills torn down.
     virtual void TriggerDeathSkills(int32_t unitId) { (void)unitId; }
     virtual void DestroySkillsOf(int32_t unitId) { (void)unitId; }
-    // A floating damage number (negative amount) over a unit.
-    virtual void ShowDamage(const UnitInstance& unit, int32_t amount) {
-        (void)unit;
-        (void)amount;
-    }
     // Scripts: the boss bar and the boss info panel.
     virtual void RefreshBossHp() {}
     virtual void SetTargetInfoVisible(bool visible) { (void)visible; }
@@ -125,6 +121,30 @@ public:
         (void)unit;
         (void)amount;
     }
+
+    // --- hits and damage ------------------------------------------------------------------------
+    // The skills' side of hits; null: no unit holds a skill and no trigger fires.
+    virtual UnitSkillHooks* Skills() { return nullptr; }
+    // The floor of a blow as a fraction of the attack (the battle table's minDamageRate).
+    virtual float MinDamageRate() const {
+        const TableManager* t = Tables();
+        return t ? t->minDamageRate : 0.0f;
+    }
+    // A boss phase: the collision passes test all pairs instead of the grid's.
+    virtual bool IsBossTime() const { return false; }
+    // Adds to the battle's damage statistics of a skill group.
+    virtual void SetDamageDic(int32_t skillGroupId, int32_t damage) {
+        (void)skillGroupId;
+        (void)damage;
+    }
+    // The red damage number over a unit.
+    virtual void ShowDamage(const UnitInstance& unit, int32_t amount) {
+        (void)unit;
+        (void)amount;
+    }
+    // The hero was hit (vibration, hit effect); its hit-point bar needs a refresh.
+    virtual void PlayerHurt() {}
+    virtual void UpdatePlayerUiHp() {}
 };
 
 }  // namespace horde::battle

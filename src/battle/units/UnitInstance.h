@@ -59,6 +59,35 @@ public:
     void AddHp(int32_t amount);
     void AddHpTriggerSkill(int32_t amount);
 
+    // --- contacts, damage, shields (UnitDamage.cpp) ---------------------------------------------------
+    // Contact events raised by the collision passes. Enter applies bounce or penetration, the
+    // contact skills and contact damage; stay applies interception between bullets, else contact
+    // damage; exit does nothing.
+    void OnCollisionEnter(UnitInstance& other);
+    void OnCollisionStay(UnitInstance& other);
+    void OnCollisionExit(UnitInstance& other) { (void)other; }
+    // This unit's contact damage on `target`, once per damage interval while the contact lasts.
+    void CollisionWithDamage(UnitInstance& target);
+    // Defence against an attack value.
+    int32_t GetDefence(int32_t attack) const;
+    // The blow after this unit's bonus skills and the kill line, as hit points (never negative).
+    int32_t CheckAddDamageSkill(UnitInstance& target, float damage);
+    // Takes a blow: immunity, the hit and fatal-blow skills, shields, then hit points. A negative
+    // amount counts as 0 (no healing through damage); a zero blow still runs the triggers.
+    void ReduceHp(int32_t amount);
+    bool IsFatalInjury(int32_t amount) const;
+    // Shields by granting skill group, walked in key order.
+    void AddShield(int32_t skillGroupId, float amount);
+    // Takes `amount` from the shields; returns what they could not absorb.
+    int32_t ReduceShield(int32_t amount);
+    int32_t GetTotalShield() const;
+    void DieRemoveShield(int32_t skillGroupId);
+    void CheckShieldDisappear();
+    // Damage statistics of the unit's origin skill group (hero's side only).
+    void AddDamage(int32_t amount);
+    // Counts a distinct target for the unit's effect-30 skills.
+    void AddAttackDic(int32_t targetGuid);
+
     // --- size, shape, grid --------------------------------------------------------------------------
     float InitSize() const;
     // Reads the box and circle shapes the object's template carries, then removes both components:

@@ -231,6 +231,7 @@ void UnitManager::UnInit() {
     items_.Clear();
     obstacles_.Clear();
     pending_.clear();
+    collisions_.Clear();
     store_.Clear();  // every handle handed out reads null from here on
     player_ = PlayerInstance{};
     playerRegistered_ = false;
@@ -520,6 +521,7 @@ void UnitManager::Unregister(UnitInstance& unit) {
     if (HandleList* list = const_cast<HandleList*>(templateIdDic.Find(unit.unitInstanceParam.templateId)))
         EraseHandle(*list, unit.Handle());
     if (const uint32_t* slot = unitGuidDic.Find(unit.Guid); slot && *slot == unit.Handle().index) unitGuidDic.Erase(unit.Guid);
+    collisions_.Drop(unit);
 }
 
 // --- destruction ------------------------------------------------------------------------------------------------

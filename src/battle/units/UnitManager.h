@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "battle/BattleTypes.h"
+#include "battle/units/CollisionPasses.h"
 #include "battle/units/IdTable.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitInstance.h"
@@ -80,8 +81,9 @@ public:
     void TickBullet(float deltaTime);
     void TickAllItem(float deltaTime);
     void FixedTick(float fixedStep);
-    // The collision passes; a documented no-op until contact damage lands.
-    void DealCollisionAllEntity() {}
+    // The collision passes and the contact table (CollisionPasses).
+    void DealCollisionAllEntity() { collisions_.DealCollisionAllEntity(); }
+    CollisionPasses& Collisions() { return collisions_; }
     // Releases what was destroyed since the last safe point: records, wrappers to their pools,
     // objects destroyed or parked. Run by Tick (before and after its passes), by TickPlayer (the
     // first of the passes the end state runs alone) and by UnInit.
@@ -252,6 +254,8 @@ private:
     Arena<ItemInstance> items_;
     Arena<ObstacleInstance> obstacles_;
     std::vector<Pending> pending_;
+
+    CollisionPasses collisions_{*this};
 
     PlayerInstance player_;
     bool playerRegistered_ = false;
