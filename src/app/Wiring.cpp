@@ -12,6 +12,7 @@
 #include "battle/BattleBindings.h"
 #include "battle/BattleModule.h"
 #include "battle/FeedbackBindings.h"
+#include "battle/units/BattleUnitHost.h"
 #include "engine/anim/AnimComponentTypes.h"
 #include "content/ContentBindings.h"
 #include "content/HotUpdateModule.h"
@@ -30,6 +31,7 @@
 #include "platform/PlatformHooks.h"
 #include "platform/PlatformSettings.h"
 #include "platform/SdkHost.h"
+#include "platform/sdk/SDKManager.h"
 #include "platform/lua/PlatformBindings.h"
 #include "platform/pay/lua/PayBindings.h"
 #include "ui/UiBindings.h"
@@ -154,6 +156,10 @@ Wiring::Wiring(engine::World& world, const Options& options) : world_(world), op
     };
     Hooks().initTableMgr = [] { battle::BattleModule::Instance().InitTableMgr(); };
     platform::InstallLaunchHooks();
+    // The hero's vibration request goes to the phone through the native bridge.
+    battle::BattleUnitHost::SetNativeSender([](std::string_view funcName, std::string_view data) {
+        platform::sdk::SDKManager::Instance().SendDataToNative(funcName, data);
+    });
     content::InstallContentLaunchHooks();  // the web limit, the pools' roots, the version code
 }
 

@@ -6,6 +6,8 @@
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
 #include "battle/units/FramesAnimation.h"
+#include "battle/units/HeroBlood.h"
+#include "battle/units/PlayerBindings.h"
 #include "engine/assets/ComponentTypes.h"
 #include "engine/lua/LuaClass.h"
 #include "foundation/Log.h"
@@ -125,10 +127,12 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
 void RegisterBattleComponentTypes() {
     engine::ComponentTypes::Register<BattleManager>("BattleManager");
     RegisterFramesComponentTypes();
+    RegisterHeroBloodComponentType();
 }
 
 void RegisterBattleBindings(lua::LuaEnv& env) {
     RegisterBattleManagerBindings(env);
+    RegisterPlayerBindings(env);
     using lua::LuaTable;
     using Callback = std::function<void()>;
 

@@ -373,8 +373,8 @@ void BattleManager::ReportGameOver(bool won) { CallScript(GL::gameOver, won); }
 void BattleManager::InitFinish() {
     if (!initialised_) return;
     if (!IsPauseState()) {
-        if (HeroHp() <= 0) OnHeroDeath();  // a battle saved at the moment of death
-        else CheckTransition();
+        // A battle saved at the moment of death: the hero's death flow runs at once.
+        if (!CheckPlayerDeath()) CheckTransition();
     }
     // Saving a fresh battle at once belongs to the archives; a resumed one is already saved.
     BattleModule::Instance().InitFinish();

@@ -83,7 +83,11 @@ public:
     // The hero has died (player): a revival is offered when one is left and the guide stage is
     // passed; otherwise the battle is lost.
     void OnHeroDeath();
+    // One revival of that kind: refused (logged) while none of that kind is left or the hero is not
+    // dead, so the count is never spent for nothing.
     void HeroRebirth(bool isAdRebirth);
+    // The hero's death test at start: true when it is dead (its death flow has then run).
+    bool CheckPlayerDeath();
 
     // --- frame work the states call, in the orders the states give ---------------------------------
     void StepCrowd();

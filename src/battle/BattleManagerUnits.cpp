@@ -78,10 +78,12 @@ bool BattleManager::HeroAlive() const {
     return hero && !hero->isDeath;
 }
 
+// Before the hero has arrived the hero-relative rules use the unit manager's stand-in position.
 engine::Vector3 BattleManager::HeroPosition() const {
-    const UnitInstance* hero = unitMgr_ ? unitMgr_->PlayerUnitInstance() : nullptr;
-    if (!hero || !Finite(hero->goPosition)) return {};
-    return {hero->goPosition.x, hero->goPosition.y, 0};
+    if (!unitMgr_) return {};
+    const engine::Vector2 p = unitMgr_->GetPlayerPosition();
+    if (!Finite(p)) return {};
+    return {p.x, p.y, 0};
 }
 
 int32_t BattleManager::HeroHp() const {
@@ -129,14 +131,18 @@ void BattleManager::ClearEnemies() {
 
 void BattleManager::HeroRebirth(bool isAdRebirth) {
     if (!initialised_) return;
-    if (isAdRebirth) AdRebirthCount = std::max(0, AdRebirthCount - 1);
-    else RebirthCount = std::max(0, RebirthCount - 1);
-    UnitInstance* hero = unitMgr_ ? unitMgr_->PlayerUnitInstance() : nullptr;
-    if (!hero) return;
-    hero->curHp = hero->GetMaxHp();
-    hero->isDeath = false;
-    unitMgr_->KillAllEnemy(true);
+    PlayerInstance* player = unitMgr_ ? unitMgr_->Player() : nullptr;
+    int32_t& count = isAdRebirth ? AdRebirthCount : RebirthCount;
+    if (!player || count <= 0 || !player->IsDead(*unitMgr_)) {
+        GameFramework::Log::Warning("BattleManager: revival refused (left {0}, hero dead {1})", count,
+                                    player && player->IsDead(*unitMgr_));
+        return;
+    }
+    --count;
+    player->SetHeroRebirth(*unitMgr_);
 }
+
+bool BattleManager::CheckPlayerDeath() { return unitMgr_ && unitMgr_->CheckPlayerDeath(); }
 
 int32_t BattleManager::GetEnemyCount() const {
     const UnitManager::HandleList* enemies = unitMgr_ ? unitMgr_->GetUnitByType(UnitType::Enemy) : nullptr;

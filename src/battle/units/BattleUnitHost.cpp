@@ -13,7 +13,9 @@ namespace horde::battle {
 
 // Defined here so that the manager itself links (and is tested) without a battle.
 UnitManager::UnitManager(BattleManager& battle)
-    : ownedHost_(std::make_unique<BattleUnitHost>(battle)), host_(ownedHost_.get()) {}
+    : ownedHost_(std::make_unique<BattleUnitHost>(battle)), host_(ownedHost_.get()) {
+    heroHost_ = static_cast<BattleUnitHost*>(ownedHost_.get());
+}
 
 const TableManager* BattleUnitHost::Tables() const { return battle_.TableMgr(); }
 uint64_t BattleUnitHost::Epoch() const { return battle_.Epoch(); }
@@ -55,16 +57,9 @@ engine::Random* BattleUnitHost::Random() {
     engine::World* world = battle_.world();
     return world ? &world->random() : nullptr;
 }
-// The hero's object has arrived: its own skills and the battle's starting skills begin before the
-// battle leaves its start state.
-void BattleUnitHost::InitFinish() {
-    if (SkillManager* skills = battle_.SkillMgr(); skills && battle_.UnitMgr())
-        if (UnitInstance* hero = battle_.UnitMgr()->PlayerUnitInstance()) {
-            skills->StartSkill(*hero);
-            for (int32_t id : battle_.GetDefaultSkillList()) skills->AddSkillToPlayer(id);
-        }
-    battle_.InitFinish();
-}
+// The hero is placed and has its starting skills (PlayerInstance): the battle may leave its start
+// state.
+void BattleUnitHost::InitFinish() { battle_.InitFinish(); }
 
 bool BattleUnitHost::CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const {
     SkillManager* skills = battle_.SkillMgr();

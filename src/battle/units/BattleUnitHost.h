@@ -1,15 +1,52 @@
 #pragma once
-// The live battle as the units' host: every answer comes from the BattleManager that owns the
-// unit manager.
+// The live battle as the units' host and the hero's: every answer comes from the BattleManager
+// that owns the unit manager.
+#include <functional>
+#include <string_view>
+
+#include "battle/units/HeroHost.h"
 #include "battle/units/UnitHost.h"
 
 namespace horde::battle {
 
 class BattleManager;
 
-class BattleUnitHost final : public UnitHost {
+class BattleUnitHost final : public UnitHost, public HeroHost {
 public:
     explicit BattleUnitHost(BattleManager& battle) : battle_(battle) {}
+
+    // --- the hero's side (BattleHeroHost.cpp) --------------------------------------------------------
+
+    engine::Vector2 InputAxes() const override;
+    bool IsBossPhase() const override;
+    int32_t LevelType() const override;
+    HeroMoveBounds HeroMoveMax() const override;
+    engine::Transform* CameraParentTransform() const override;
+    engine::Transform* ItemRoot() const override;
+    std::string HandEquip() const override;
+    bool IsHandRight() const override;
+    bool IsSkillEditor() const override;
+    std::vector<int32_t> DefaultSkillList() const override;
+    void SetOrAddSkillInstance(int32_t unitGuid, int32_t skillId, int32_t originGroup) override;
+    void TriggerType14And15(PlayerInstance& player) override;
+    void FreeRandomSkill() override;
+    int32_t RebirthCount() const override;
+    int32_t AdRebirthCount() const override;
+    bool GetIsPassGuideStage() override;
+    void ChangeToPauseState() override;
+    void OpenResurrectionView() override;
+    void ChangeToOverState(bool pass) override;
+    void SendDataToNative(std::string_view funcName, std::string_view data) override;
+    // The hit model's calls reach the hero.
+    void PlayerHurt() override;
+    void UpdatePlayerUiHp() override;
+
+    // How the battle reaches the phone's native side (installed by the program's wiring; unset,
+    // nothing is sent).
+    using NativeSender = std::function<void(std::string_view funcName, std::string_view data)>;
+    static void SetNativeSender(NativeSender sender);
+
+    // --- every unit's side -------------------------------------------------------------------------
 
     const TableManager* Tables() const override;
     uint64_t Epoch() const override;

@@ -1,5 +1,5 @@
 #pragma once
-// The unit kinds. Each holds the handle of its UnitInstance (composition, no hierarchy) and the
+// The unit kinds (the hero is PlayerInstance.h). Each holds the handle of its UnitInstance (composition, no hierarchy) and the
 // little state that is its own. The unit manager owns them in per-kind arenas with stable
 // addresses and hands out pointers for the span of a call.
 //
@@ -29,13 +29,6 @@ struct UnitWrapperState {
     int32_t templateId = 0;
     bool destroyed = false;       // unregistered; its release waits for the frame's safe point
     bool objectReleased = false;  // the battle-end clear took its object (ClearAll*)
-};
-
-class PlayerInstance {
-public:
-    UnitWrapperState w;
-    bool hasFrozenSkill = false;
-    void Tick(UnitManager& mgr, float dt);
 };
 
 // A monster (EnemyInstance.cpp): its state machine, chase, knock-back, hit timeline and death.
@@ -76,6 +69,8 @@ public:
 class ItemInstance {
 public:
     UnitWrapperState w;
+    bool isPicking = false;  // flying to the hero
+    float pickUpTime = 0;    // seconds of recoil before it flies
     void Tick(UnitManager& mgr, float dt);
 };
 

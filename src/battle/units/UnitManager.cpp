@@ -141,6 +141,9 @@ void UnitManager::Init() {
     UnitHandle h = store_.Acquire();
     UnitInstance& unit = store_.At(h.index);
     unit.ResetData();
+    // A record reused from an earlier battle of this manager must not bring that hero's object.
+    unit.UnitSceneObject.Reset();
+    unit.sid = engine::crowd::kNoAgent;
     unit.Bind(this, h);
     unit.goPosition = {};
     bool hasRow = unit.InitInstance(param, id);
@@ -167,6 +170,16 @@ void UnitManager::InitPlayerData() {
     templateIdDic.Get(player_.w.templateId).assign(1, unit->Handle());
     unitGuidDic.Set(unit->Guid, unit->Handle().index);
 }
+
+void UnitManager::PlayerHurt() {
+    if (playerRegistered_) player_.PlayerHurt(*this);
+}
+
+void UnitManager::UpdatePlayerUiHp() {
+    if (playerRegistered_) player_.UpdatePlayerUiHp(*this);
+}
+
+bool UnitManager::CheckPlayerDeath() { return playerRegistered_ && player_.CheckPlayerDeath(*this); }
 
 UnitInstance* UnitManager::PlayerUnitInstance() { return playerRegistered_ ? store_.Get(player_.w.unit) : nullptr; }
 
@@ -788,17 +801,16 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
         DestroyGameObject(object);
         return;
     }
+    if (kind == UnitType::Player) {
+        player_.OnObjectArrived(*this, *object);
+        return;
+    }
     unit->UnitSceneObject = object;
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
     PlaceObject(*unit, *object, host_->MainRoot());
     if (kind == UnitType::Bullet)
         if (BulletInstance* bullet = BulletOf(h)) bullet->InitCallback(*this);
-    if (kind == UnitType::Player) {
-        if (engine::crowd::CrowdSimulator* crowd = host_->Crowd()) unit->sid = crowd->AddAgent(unit->goPosition);
-        InitPlayerData();
-        host_->InitFinish();
-    }
 }
 
 void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Transform* parent) {

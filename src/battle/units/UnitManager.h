@@ -30,6 +30,7 @@
 #include "battle/units/IdTable.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitInstance.h"
+#include "battle/units/PlayerInstance.h"
 #include "battle/units/UnitKinds.h"
 #include "battle/units/UnitStore.h"
 #include "battle/units/UnitTypes.h"
@@ -170,8 +171,19 @@ public:
     // Room for a battle of this size, so that no frame grows the storage.
     void Reserve(size_t enemies, size_t bullets, size_t items);
 
-    // The hero's object has arrived (placeholder hero): registers it and tells the battle.
+    // What the hero asks of its battle; a do-nothing host until one is set. The host must
+    // outlive the manager.
+    HeroHost& Hero() const { return *heroHost_; }
+    void SetHeroHost(HeroHost& host) { heroHost_ = &host; }
+    // Registers the hero once its object has arrived and it is placed (PlayerInstance).
     void InitPlayerData();
+    // The hero's reactions, for the hit model and the battle; nothing while there is no hero.
+    void PlayerHurt();
+    void UpdatePlayerUiHp();
+    // False while there is no hero or it lives; otherwise its death is processed.
+    bool CheckPlayerDeath();
+    // Expires when the manager goes: asynchronous answers hold it to know they are late.
+    std::weak_ptr<bool> AliveToken() const { return alive_; }
 
 private:
     template <typename T>
@@ -221,6 +233,8 @@ private:
 
     std::unique_ptr<UnitHost> ownedHost_;
     UnitHost* host_;
+    HeroHost noHeroHost_;
+    HeroHost* heroHost_ = &noHeroHost_;
     // Shared with every pending load: cleared when the manager goes, so a late answer sees it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     UnitStore store_;

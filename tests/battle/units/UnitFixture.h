@@ -63,6 +63,9 @@ public:
     engine::Vector2 HeroForwardNormalized() const override { return forward; }
     CellGridManager* Grid() override { return grid.IsBuilt() ? &grid : nullptr; }
     engine::Transform* RecyclePoolRoot() const override { return poolRoot; }
+    engine::Transform* MainRoot() const override { return mainRoot; }
+    const TableManager* Tables() const override { return tables; }
+    engine::crowd::CrowdSimulator* Crowd() override { return crowd; }
     void InitFinish() override { ++initFinishCount; }
     bool CreatingSkill(int32_t skillGuid, ConfigRef<SkillConfigInfo>& out) const override {
         auto it = skills.find(skillGuid);
@@ -96,6 +99,9 @@ public:
     engine::Vector2 forward{1, 0};
     int initFinishCount = 0;
     engine::Transform* poolRoot = nullptr;
+    engine::Transform* mainRoot = nullptr;
+    const TableManager* tables = nullptr;
+    engine::crowd::CrowdSimulator* crowd = nullptr;
     CellGridManager grid;
 };
 
@@ -138,7 +144,8 @@ protected:
     // The hero, placed at `at`.
     UnitInstance& StartHero(engine::Vector2 at = {0, 0}) {
         mgr->Init();
-        host.AnswerAll();
+        host.AnswerAll();  // the hero
+        host.AnswerAll();  // its arrow, hit effect and bar
         UnitInstance* hero = mgr->PlayerUnitInstance();
         EXPECT_NE(hero, nullptr);
         hero->goPosition = at;

@@ -53,7 +53,7 @@ TEST_F(UnitTest, BossArenaRingsTheHeroWithPostsEveryHalfUnitAndSetsTheClamps) {
     // Posts are not looked up by id, type or template, and the ids moved on.
     EXPECT_EQ(mgr->GetUnitByTemplateId(kObstacle), nullptr);
     EXPECT_EQ(mgr->CurrentGuid(), 1000001 + 48);
-    EXPECT_EQ(host.startedSkills.size(), 48u);
+    EXPECT_EQ(host.startedSkills.size(), 1u + 48u);  // the hero's row, then each post
 
     mgr->DestroyAllObstacle();
     EXPECT_TRUE(mgr->GetObstacleInstanceList().empty());
