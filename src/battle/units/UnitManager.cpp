@@ -338,25 +338,32 @@ Vector2 AppearPosition(const UnitInstanceParam& param) {
 }
 }  // namespace
 
-UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) {
-    std::vector<uint32_t>& pool = enemyRecyclePoolDic.Get(param.templateId);
-    EnemyInstance* enemy;
+template <typename T>
+std::pair<T*, UnitHandle> UnitManager::TakePooled(Arena<T>& arena, std::vector<uint32_t>& pool,
+                                                  const UnitInstanceParam& param, int32_t id) {
+    T* wrapper;
     UnitHandle h;
     if (!pool.empty()) {
-        enemy = enemies_.all[pool.back()].get();
+        wrapper = arena.all[pool.back()].get();
         pool.pop_back();
-        h = store_.Revive(enemy->w.unit.index);
+        h = store_.Revive(wrapper->w.unit.index);
     } else {
         uint32_t index;
-        enemy = &enemies_.New(index);
+        wrapper = &arena.New(index);
         h = store_.Acquire();
     }
     UnitInstance& unit = store_.At(h.index);
     unit.ResetData();
     unit.Bind(this, h);
-    unit.wrapperIndex = enemy->w.arenaIndex;
+    unit.wrapperIndex = wrapper->w.arenaIndex;
     unit.goPosition = AppearPosition(param);
     unit.InitInstance(param, id);
+    return {wrapper, h};
+}
+
+UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) {
+    auto [enemy, h] = TakePooled(enemies_, enemyRecyclePoolDic.Get(param.templateId), param, id);
+    UnitInstance& unit = store_.At(h.index);
     // The level's spawns name no position: the row's appear rule places them. A record that names
     // one (a boss at the warning marker, a script or tool placing a unit) keeps it.
     const bool positioned = param.appearPos.x != 0 || param.appearPos.y != 0;
@@ -380,24 +387,8 @@ UnitHandle UnitManager::CreateEnemy(const UnitInstanceParam& param, int32_t id) 
 }
 
 UnitHandle UnitManager::CreateBullet(const UnitInstanceParam& param, int32_t id) {
-    std::vector<uint32_t>& pool = bulletRecyclePoolDic.Get(param.templateId);
-    BulletInstance* bullet;
-    UnitHandle h;
-    if (!pool.empty()) {
-        bullet = bullets_.all[pool.back()].get();
-        pool.pop_back();
-        h = store_.Revive(bullet->w.unit.index);
-    } else {
-        uint32_t index;
-        bullet = &bullets_.New(index);
-        h = store_.Acquire();
-    }
+    auto [bullet, h] = TakePooled(bullets_, bulletRecyclePoolDic.Get(param.templateId), param, id);
     UnitInstance& unit = store_.At(h.index);
-    unit.ResetData();
-    unit.Bind(this, h);
-    unit.wrapperIndex = bullet->w.arenaIndex;
-    unit.goPosition = AppearPosition(param);
-    unit.InitInstance(param, id);
     bullet->w.unit = h;
     bullet->w.templateId = param.templateId;
     bullet->w.destroyed = false;

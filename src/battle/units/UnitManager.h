@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "battle/BattleTypes.h"
@@ -193,6 +194,11 @@ private:
         T& New(uint32_t& index);
         void Clear();
     };
+    // A wrapper of a pooled kind (reused from its template's pool, else new) with its unit record
+    // reset, bound and placed at the record's appear position, then initialised from the record.
+    template <typename T>
+    std::pair<T*, UnitHandle> TakePooled(Arena<T>& arena, std::vector<uint32_t>& pool, const UnitInstanceParam& param,
+                                         int32_t id);
     struct Pending {
         UnitType kind;
         uint32_t arenaIndex;
