@@ -2,7 +2,7 @@
 // A map from a 32-bit id that enumerates its entries in the order they were added. The battle's
 // scans ("the first row whose group matches") depend on that order, so it is part of the contract;
 // lookups by id are constant time.
-#include <cassert>
+#include "engine/core/Assert.h"
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -37,7 +37,7 @@ public:
     const_iterator end() const { return entries_.end(); }
     // The entry at a position in insertion order.
     const Entry& operator[](size_t position) const {
-        assert(position < entries_.size() && "IdMap position out of range");
+        HORDE_ASSERT(position < entries_.size(), "IdMap position out of range");
         return entries_[position];
     }
 

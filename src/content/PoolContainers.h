@@ -1,7 +1,7 @@
 #pragma once
 // Containers of the object pools that stop allocating once they have grown to the pool's working
 // size: spawning and recycling the same objects frame after frame costs no heap traffic.
-#include <cassert>
+#include "engine/core/Assert.h"
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -86,7 +86,7 @@ public:
         ++size_;
     }
     T PopFront() {
-        assert(size_ > 0);
+        HORDE_ASSERT(size_ > 0, "pop of an empty pool");
         T out = std::move(buffer_[head_]);
         buffer_[head_] = T{};
         head_ = (head_ + 1) % buffer_.size();
@@ -95,7 +95,7 @@ public:
     }
     // i-th from the front.
     const T& operator[](size_t i) const {
-        assert(i < size_);
+        HORDE_ASSERT(i < size_, "pool index out of range");
         return buffer_[(head_ + i) % buffer_.size()];
     }
     // Keeps the order of the rest.

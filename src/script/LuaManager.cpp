@@ -1,8 +1,8 @@
+#include "engine/core/Assert.h"
 #include "script/LuaManager.h"
 
 #include <fmt/format.h>
 
-#include <cassert>
 #include <cstring>
 
 #include "foundation/Log.h"
@@ -116,7 +116,7 @@ CallContext LuaManager::PrepareCall(const lua::LuaTable& table, std::string_view
         LogNoEnv();
         return {};
     }
-    assert(env->IsMainThread() && "scripts are called on the main thread only");
+    HORDE_ASSERT(env->IsMainThread(), "scripts are called on the main thread only");
     lua_State* L = env->State();
     CallContext context;
     context.L = L;

@@ -16,7 +16,6 @@
 // numbers, text as strings, bool as boolean, a std::vector<LuaValue> (or span) as its elements in
 // order, anything else through lua::LuaStack (tables, functions, native objects, callbacks). The
 // call context lives on the native stack; a call allocates nothing once the names are interned.
-#include <cassert>
 #include <functional>
 #include <map>
 #include <span>
@@ -25,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/lua/LuaEnv.h"
 #include "script/ResultCast.h"
 
@@ -266,7 +266,7 @@ R LuaManager::CallByName(CallName tableName, CallName funcName, const A&... args
         LogNoEnv();
         return Default<R>();
     }
-    assert(env->IsMainThread() && "scripts are called on the main thread only");
+    HORDE_ASSERT(env->IsMainThread(), "scripts are called on the main thread only");
     if (tableName.IsEmpty()) [[unlikely]] {
         CallContext context = PrepareByName(*env, tableName, funcName);  // "Table.function" in one name
         if (!context.hasFunction) return Default<R>();

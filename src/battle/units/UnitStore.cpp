@@ -1,6 +1,6 @@
+#include "engine/core/Assert.h"
 #include "battle/units/UnitStore.h"
 
-#include <cassert>
 
 namespace horde::battle {
 
@@ -34,7 +34,7 @@ UnitHandle UnitStore::Acquire() {
 }
 
 UnitHandle UnitStore::Revive(uint32_t index) {
-    assert(index < slots_.size() && !slots_[index].free && "revive of a free slot");
+    HORDE_ASSERT(index < slots_.size() && !slots_[index].free, "revive of a free slot");
     if (!slots_[index].live) {
         slots_[index].live = true;
         ++live_;

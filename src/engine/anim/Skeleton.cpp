@@ -1,12 +1,12 @@
+#include "engine/core/Assert.h"
 #include "engine/anim/Skeleton.h"
 
-#include <cassert>
 #include <cmath>
 
 namespace horde::engine {
 
 Skeleton::Skeleton(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {
-    assert(data_ && "a skeleton needs data");
+    HORDE_ASSERT(data_, "a skeleton needs data");
     bones_.resize(data_->bones.size());
     slots_.resize(data_->slots.size());
     SetToSetupPose();

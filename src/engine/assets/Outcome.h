@@ -4,7 +4,7 @@
 //
 //   Outcome<ContentCatalog> c = ContentCatalog::Parse(text);
 //   if (!c) Debug::LogError(c.error());
-#include <cassert>
+#include "engine/core/Assert.h"
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,15 +26,15 @@ public:
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
     const T& value() const& {
-        assert(ok());
+        HORDE_ASSERT(ok(), "value() of a failed outcome");
         return *value_;
     }
     T& value() & {
-        assert(ok());
+        HORDE_ASSERT(ok(), "value() of a failed outcome");
         return *value_;
     }
     T&& value() && {
-        assert(ok());
+        HORDE_ASSERT(ok(), "value() of a failed outcome");
         return std::move(*value_);
     }
     const std::string& error() const { return error_; }

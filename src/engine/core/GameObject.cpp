@@ -1,6 +1,6 @@
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 
-#include <cassert>
 
 #include "engine/core/World.h"
 
@@ -8,7 +8,7 @@ namespace horde::engine {
 
 GameObject* GameObject::Create(std::string_view name, Transform* parent) {
     World* w = World::Current();
-    assert(w && "no world");
+    HORDE_ASSERT(w, "no world");
     return w->CreateGameObject(name, parent);
 }
 

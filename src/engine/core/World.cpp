@@ -1,9 +1,9 @@
+#include "engine/core/Assert.h"
 #include "engine/core/World.h"
 
 #include <malloc.h>
 
 #include <algorithm>
-#include <cassert>
 #include <exception>
 #include <string>
 
@@ -152,7 +152,7 @@ void World::Unlist(Component* c) {
         uint32_t slot = c->hookSlot_[h];
         if (slot == Component::kUnlisted) continue;
         HookList& list = hookLists_[static_cast<size_t>(h)];
-        assert(slot < list.entries.size() && list.entries[slot] == c);
+        HORDE_ASSERT(slot < list.entries.size() && list.entries[slot] == c, "hook list out of step");
         list.entries[slot] = nullptr;
         ++list.dead;
         c->hookSlot_[h] = Component::kUnlisted;
@@ -297,7 +297,7 @@ void World::DestroyObjectNow(GameObject* go) {
         GameObject* g = *it;
         g->transform_->Detach();
         size_t slot = g->ownerSlot_;
-        assert(owned_[slot].get() == g);
+        HORDE_ASSERT(owned_[slot].get() == g, "owner list out of step");
         std::unique_ptr<GameObject> doomed = std::move(owned_[slot]);
         if (slot + 1 != owned_.size()) {
             owned_[slot] = std::move(owned_.back());

@@ -1,6 +1,6 @@
+#include "engine/core/Assert.h"
 #include "engine/lua/LuaTypes.h"
 
-#include <cassert>
 #include <cmath>
 
 #include "engine/lua/LuaEnv.h"
@@ -69,7 +69,7 @@ LuaRef::LuaRef(lua_State* L, int index) {
 LuaRef::LuaRef(const LuaRef& other) {
     lua_State* L = other.State();
     if (!L) return;
-    assert(std::this_thread::get_id() == other.core_->mainThread && "script references are copied on the main thread");
+    HORDE_ASSERT(std::this_thread::get_id() == other.core_->mainThread, "script references are copied on the main thread");
     other.Push(L);
     core_ = other.core_;
     ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
