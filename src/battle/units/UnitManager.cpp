@@ -284,33 +284,20 @@ void UnitManager::FixedTick(float fixedStep) {
 
 // --- wrappers by handle -----------------------------------------------------------------------------------------
 
-EnemyInstance* UnitManager::EnemyOf(UnitHandle h) {
+// The wrapper of kind T that the unit record names, checked against the handle: a stale handle,
+// another kind's record or a slot since reused reads as none.
+template <typename T>
+T* UnitManager::WrapperOf(Arena<T>& arena, UnitType kind, UnitHandle h) {
     UnitInstance* u = store_.Get(h);
-    if (!u || u->Type() != UnitType::Enemy) return nullptr;
+    if (!u || u->Type() != kind) return nullptr;
     uint32_t at = u->wrapperIndex;
-    return at < enemies_.all.size() && enemies_.all[at]->w.unit == h ? enemies_.all[at].get() : nullptr;
+    return at < arena.all.size() && arena.all[at]->w.unit == h ? arena.all[at].get() : nullptr;
 }
 
-BulletInstance* UnitManager::BulletOf(UnitHandle h) {
-    UnitInstance* u = store_.Get(h);
-    if (!u || u->Type() != UnitType::Bullet) return nullptr;
-    uint32_t at = u->wrapperIndex;
-    return at < bullets_.all.size() && bullets_.all[at]->w.unit == h ? bullets_.all[at].get() : nullptr;
-}
-
-ItemInstance* UnitManager::ItemOf(UnitHandle h) {
-    UnitInstance* u = store_.Get(h);
-    if (!u || u->Type() != UnitType::Item) return nullptr;
-    uint32_t at = u->wrapperIndex;
-    return at < items_.all.size() && items_.all[at]->w.unit == h ? items_.all[at].get() : nullptr;
-}
-
-ObstacleInstance* UnitManager::ObstacleOf(UnitHandle h) {
-    UnitInstance* u = store_.Get(h);
-    if (!u || u->Type() != UnitType::Obstacle) return nullptr;
-    uint32_t at = u->wrapperIndex;
-    return at < obstacles_.all.size() && obstacles_.all[at]->w.unit == h ? obstacles_.all[at].get() : nullptr;
-}
+EnemyInstance* UnitManager::EnemyOf(UnitHandle h) { return WrapperOf(enemies_, UnitType::Enemy, h); }
+BulletInstance* UnitManager::BulletOf(UnitHandle h) { return WrapperOf(bullets_, UnitType::Bullet, h); }
+ItemInstance* UnitManager::ItemOf(UnitHandle h) { return WrapperOf(items_, UnitType::Item, h); }
+ObstacleInstance* UnitManager::ObstacleOf(UnitHandle h) { return WrapperOf(obstacles_, UnitType::Obstacle, h); }
 
 // --- creation ------------------------------------------------------------------------------------------------
 

@@ -194,6 +194,8 @@ private:
         T& New(uint32_t& index);
         void Clear();
     };
+    template <typename T>
+    T* WrapperOf(Arena<T>& arena, UnitType kind, UnitHandle h);
     // A wrapper of a pooled kind (reused from its template's pool, else new) with its unit record
     // reset, bound and placed at the record's appear position, then initialised from the record.
     template <typename T>
