@@ -13,6 +13,7 @@
 #include "battle/CellGridManager.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
+#include "battle/BenchUnitHost.h"
 #include "common/HeapCounter.h"
 #include "engine/assets/ContentCatalog.h"
 #include "engine/assets/TemplateAsset.h"
@@ -28,66 +29,29 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBullets = 1000, kWarmUp = 600, kFrames = 100;
 constexpr int kActions[] = {0, 9, 12, 10, 7, 14};
 
-struct Quiet {
-    engine::LogSink previous = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    ~Quiet() { engine::Debug::SetSink(previous); }
-};
+using unitbench::Quiet;
 
-class BenchHost final : public UnitHost {
+class BenchHost final : public unitbench::BenchUnitHost {
 public:
-    explicit BenchHost(engine::World& world) : world_(world) {
-        for (size_t i = 0; i < std::size(kActions); ++i) AddRow(2001001 + static_cast<int32_t>(i), UnitType::Bullet, kActions[i]);
-        AddRow(3001001, UnitType::Player, 0);
-        hero_ = std::make_shared<HeroConfigInfo>(HeroConfigInfo{.id = 1001, .entity = 3001001});
+    explicit BenchHost(engine::World& world) : BenchUnitHost(world) {
+        for (size_t i = 0; i < std::size(kActions); ++i) Bullet(2001001 + static_cast<int32_t>(i), UnitType::Bullet, kActions[i]);
+        Bullet(3001001, UnitType::Player, 0);
         grid.Init(4.5f, 8, 2);
-        poolRoot = world.CreateGameObject("RecyclePoolRoot");
-        poolRoot->SetActive(false);
-        mainRoot = world.CreateGameObject("MainRoot");
     }
-    ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t id) const override {
-        auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second;
-    }
-    ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t) const override { return hero_; }
-    uint64_t Epoch() const override { return 1; }
-    void GetAsset(std::string_view address, AssetCallback callback) override {
-        std::string a(address);
-        auto it = cache_.find(a);
-        if (it == cache_.end()) {
-            engine::CatalogEntry entry{.address = a, .file = "Prefab.json", .kind = engine::AssetKind::Template};
-            auto built = engine::TemplateAsset::Build(entry, R"({"components": [{"type": "CircleCollider2D", "props": {"radius": 0.3}}]})", world_);
-            it = cache_.emplace(a, built ? built.value() : nullptr).first;
-        }
-        callback(it->second);
-    }
-    engine::Transform* MainRoot() const override { return mainRoot->transform(); }
-    engine::Transform* RecyclePoolRoot() const override { return poolRoot->transform(); }
-    CellGridManager* Grid() override { return &grid; }
     engine::Vector2 ViewHalfSize() const override { return {4.5f, 8}; }
-    int32_t BaseHp() const override { return 100; }
-
-    CellGridManager grid;
-    engine::GameObject* poolRoot;
-    engine::GameObject* mainRoot;
 
 private:
-    void AddRow(int32_t id, UnitType type, int32_t action) {
-        auto row = std::make_shared<UnitConfigInfo>();
-        row->templateId = id;
-        row->type = static_cast<int32_t>(type);
-        row->resPath = "R" + std::to_string(id);
-        row->size = 1;
-        row->speed = 3;
-        row->actionType = action;
-        row->actionParam1 = 2;
-        row->actionParam2 = 90;
-        row->isScreenBorderRebound = true;
-        rows_[id] = row;
+    void Bullet(int32_t id, UnitType type, int32_t action) {
+        UnitConfigInfo& row = AddRow(id, type);
+        row.hpAddition = 0;
+        row.attackType = 0;
+        row.attackAddition = 0;
+        row.speed = 3;
+        row.actionType = action;
+        row.actionParam1 = 2;
+        row.actionParam2 = 90;
+        row.isScreenBorderRebound = true;
     }
-    engine::World& world_;
-    std::map<int32_t, ConfigRef<UnitConfigInfo>> rows_;
-    ConfigRef<HeroConfigInfo> hero_;
-    std::map<std::string, std::shared_ptr<engine::TemplateAsset>> cache_;
 };
 
 struct PlainBullet {

@@ -13,6 +13,7 @@
 #include "battle/CellGridManager.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
+#include "battle/BenchUnitHost.h"
 #include "common/HeapCounter.h"
 #include "engine/assets/ContentCatalog.h"
 #include "engine/assets/TemplateAsset.h"
@@ -29,71 +30,28 @@ constexpr int kMonsters = 500;
 constexpr int kWarmUp = 30, kFrames = 60;
 constexpr float kDt = 1.0f / 60;
 
-struct Quiet {
-    engine::LogSink previous = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    ~Quiet() { engine::Debug::SetSink(previous); }
-};
+using unitbench::Quiet;
 
-class ChaseHost final : public UnitHost {
+class ChaseHost final : public unitbench::BenchUnitHost {
 public:
-    ChaseHost(engine::World& world, bool withCrowd) : world_(world), withCrowd_(withCrowd) {
-        for (int i = 0; i < 5; ++i) AddRow(1001001 + i, UnitType::Enemy);
-        AddRow(3001001, UnitType::Player);
-        hero_ = std::make_shared<HeroConfigInfo>(HeroConfigInfo{.id = 1001, .entity = 3001001});
+    ChaseHost(engine::World& world, bool withCrowd) : BenchUnitHost(world, "{}"), withCrowd_(withCrowd) {
+        for (int i = 0; i < 5; ++i) Chaser(1001001 + i, UnitType::Enemy);
+        Chaser(3001001, UnitType::Player);
         grid.Init(9, 16, 4);
         crowd.SetTimeStep(0.25f);
         crowd.SetAgentDefaults({.neighborDist = 1.0f, .maxNeighbors = 5, .timeHorizon = 1.0f, .radius = 0.3f, .maxSpeed = 1.0f});
-        poolRoot = world.CreateGameObject("RecyclePoolRoot");
-        poolRoot->SetActive(false);
-        mainRoot = world.CreateGameObject("MainRoot");
     }
-    ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t id) const override {
-        auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second;
-    }
-    ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t) const override { return hero_; }
-    uint64_t Epoch() const override { return 1; }
-    void GetAsset(std::string_view address, AssetCallback callback) override {
-        std::string a(address);
-        auto it = cache_.find(a);
-        if (it == cache_.end()) {
-            engine::CatalogEntry entry{.address = a, .file = "Prefab.json", .kind = engine::AssetKind::Template};
-            auto built = engine::TemplateAsset::Build(entry, "{}", world_);
-            it = cache_.emplace(a, built ? built.value() : nullptr).first;
-        }
-        callback(it->second);
-    }
-    engine::Transform* MainRoot() const override { return mainRoot->transform(); }
-    engine::Transform* RecyclePoolRoot() const override { return poolRoot->transform(); }
-    CellGridManager* Grid() override { return &grid; }
     engine::crowd::CrowdSimulator* Crowd() override { return withCrowd_ ? &crowd : nullptr; }
-    float GameLevelHp() const override { return 100; }
-    int32_t BaseHp() const override { return 100; }
 
-    CellGridManager grid;
     engine::crowd::CrowdSimulator crowd;
-    engine::GameObject* poolRoot;
-    engine::GameObject* mainRoot;
 
 private:
-    void AddRow(int32_t id, UnitType type) {
-        auto row = std::make_shared<UnitConfigInfo>();
-        row->templateId = id;
-        row->type = static_cast<int32_t>(type);
-        row->resPath = "R" + std::to_string(id);
-        row->size = 1;
-        row->hpAddition = 1;
-        row->attackType = 1;
-        row->attackAddition = 1;
-        row->actionType = 1;  // chase
-        row->speed = 2;
-        rows_[id] = row;
+    void Chaser(int32_t id, UnitType type) {
+        UnitConfigInfo& row = AddRow(id, type);
+        row.actionType = 1;  // chase
+        row.speed = 2;
     }
-    engine::World& world_;
     bool withCrowd_;
-    std::map<int32_t, ConfigRef<UnitConfigInfo>> rows_;
-    ConfigRef<HeroConfigInfo> hero_;
-    std::map<std::string, std::shared_ptr<engine::TemplateAsset>> cache_;
 };
 
 struct Battle {

@@ -18,6 +18,7 @@
 #include "battle/CellGridManager.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
+#include "battle/BenchUnitHost.h"
 #include "common/HeapCounter.h"
 #include "engine/assets/ContentCatalog.h"
 #include "engine/assets/TemplateAsset.h"
@@ -33,69 +34,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEnemies = 500, kBullets = 1000, kItems = 300;
 constexpr int kWarmUp = 20, kFrames = 50;
 
-struct Quiet {
-    engine::LogSink previous = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    ~Quiet() { engine::Debug::SetSink(previous); }
-};
+using unitbench::Quiet;
 
-class BenchHost final : public UnitHost {
+class BenchHost final : public unitbench::BenchUnitHost {
 public:
-    explicit BenchHost(engine::World& world) : world_(world) {
-        for (int i = 0; i < 5; ++i) AddRow(1001001 + i, UnitType::Enemy);
-        for (int i = 0; i < 2; ++i) AddRow(2001001 + i, UnitType::Bullet);
-        AddRow(4001001, UnitType::Item);
-        AddRow(3001001, UnitType::Player);
-        hero_ = std::make_shared<HeroConfigInfo>(HeroConfigInfo{.id = 1001, .entity = 3001001});
+    explicit BenchHost(engine::World& world) : BenchUnitHost(world) {
+        for (int i = 0; i < 5; ++i) AddRow(1001001 + i, UnitType::Enemy).speed = 2;
+        for (int i = 0; i < 2; ++i) AddRow(2001001 + i, UnitType::Bullet).speed = 2;
+        AddRow(4001001, UnitType::Item).speed = 2;
+        AddRow(3001001, UnitType::Player).speed = 2;
         grid.Init(4.5f, 8, 2);
-        poolRoot = world.CreateGameObject("RecyclePoolRoot");
-        poolRoot->SetActive(false);
-        mainRoot = world.CreateGameObject("MainRoot");
     }
-    ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t id) const override {
-        auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second;
-    }
-    ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t) const override { return hero_; }
-    uint64_t Epoch() const override { return 1; }
-    void GetAsset(std::string_view address, AssetCallback callback) override {
-        std::string a(address);
-        auto it = cache_.find(a);
-        if (it == cache_.end()) {
-            engine::CatalogEntry entry{.address = a, .file = "Prefab.json", .kind = engine::AssetKind::Template};
-            auto built = engine::TemplateAsset::Build(entry, R"({"components": [{"type": "CircleCollider2D", "props": {"radius": 0.3}}]})", world_);
-            if (!built) built = engine::TemplateAsset::Build(entry, "{}", world_);
-            it = cache_.emplace(a, built ? built.value() : nullptr).first;
-        }
-        callback(it->second);
-    }
-    engine::Transform* MainRoot() const override { return mainRoot->transform(); }
-    engine::Transform* RecyclePoolRoot() const override { return poolRoot->transform(); }
-    CellGridManager* Grid() override { return &grid; }
-    float GameLevelHp() const override { return 100; }
     float GameLevelAttack() const override { return 10; }
-    int32_t BaseHp() const override { return 100; }
-
-    CellGridManager grid;
-    engine::GameObject* poolRoot;
-    engine::GameObject* mainRoot;
-
-private:
-    void AddRow(int32_t id, UnitType type) {
-        auto row = std::make_shared<UnitConfigInfo>();
-        row->templateId = id;
-        row->type = static_cast<int32_t>(type);
-        row->resPath = "R" + std::to_string(id);
-        row->size = 1;
-        row->hpAddition = 1;
-        row->attackType = 1;
-        row->attackAddition = 1;
-        row->speed = 2;
-        rows_[id] = row;
-    }
-    engine::World& world_;
-    std::map<int32_t, ConfigRef<UnitConfigInfo>> rows_;
-    ConfigRef<HeroConfigInfo> hero_;
-    std::map<std::string, std::shared_ptr<engine::TemplateAsset>> cache_;
 };
 
 UnitInstanceParam Param(int32_t templateId, int i) {
