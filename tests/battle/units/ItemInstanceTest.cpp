@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SkillFixture.h"
 #include "UnitFixture.h"
 #include "battle/units/BattleUtils.h"
 #include "battle/units/HeroHost.h"
@@ -499,6 +500,81 @@ TEST_F(ItemTest, TheTutorialChestAsksForItsStepHalfASecondAfterPlacement) {
     EXPECT_EQ(rec.plots, (std::vector<int32_t>{ItemInstance::kGuidePlotId}));
     Run(2);
     EXPECT_EQ(rec.plots.size(), 1u);
+}
+
+// --- with the skills --------------------------------------------------------------------------------------
+
+// The benefit of a pick comes from the item's on-death skills; a monster's on-death skill can drop
+// items in turn.
+class ItemSkillTest : public SkillTest {
+protected:
+    void SetUp() override {
+        SkillTest::SetUp();
+        host.viewHalf = {10, 10};
+    }
+    UnitConfigInfo& ItemRow(int32_t id, int32_t skill) {
+        UnitConfigInfo& row = Row(id, UnitType::Item, "Exp");
+        row.speed = 10;
+        row.skillList = {skill};
+        return row;
+    }
+    SkillConfigInfo& OnDeath(int32_t id, int32_t effectType) {
+        SkillConfigInfo& s = Skill(id, id / 1000);
+        s.triggerType = 3;
+        s.triggerParam1 = 100;
+        s.effectType = effectType;
+        return s;
+    }
+    void PickUp(int32_t templateId) {
+        UnitInstanceParam p;
+        p.templateId = templateId;
+        p.group = 1;
+        UnitHandle h = units->CreateInstance(p);
+        host.AnswerAll();
+        for (int k = 0; k < 120 && units->Get(h); ++k) units->TickAllItem(kDt);
+        EXPECT_EQ(units->Get(h), nullptr) << templateId << " picked";
+    }
+};
+
+TEST_F(ItemSkillTest, AGemGivesExperienceAndAChestOpensOnce) {
+    StartHero();
+    OnDeath(60001001, 4).effectParam1 = {5};
+    SkillConfigInfo& chest = OnDeath(60003001, 8);
+    chest.effectParam1 = {70, 30};
+    chest.effectParam2 = {1, 3};
+    chest.effectParam3 = {1, 2};
+    ItemRow(kGem, 60001001);
+    ItemRow(kChest, 60003001);
+    PickUp(kGem);
+    EXPECT_EQ(services.exp, 5);
+    services.random = 80;
+    PickUp(kChest);
+    EXPECT_EQ(services.boxes, (std::vector<std::pair<int32_t, float>>{{3, 2.0f}}));
+    skills->Tick(kDt);
+    EXPECT_EQ(skills->InstanceCount(), 0u) << "the items' skills went with them";
+}
+
+TEST_F(ItemSkillTest, AMonstersOnDeathSkillDropsItems) {
+    StartHero();
+    Row(kCoin, UnitType::Item, "Exp");
+    SkillConfigInfo& drop = OnDeath(50003001, 3);
+    drop.effectParam1 = {100};
+    drop.effectParam2 = {kCoin};
+    drop.effectParam3 = {2};
+    host.rows[kMonster] = [&] {
+        auto row = std::make_shared<UnitConfigInfo>(*host.rows[kMonster]);
+        row->skillList = {50003001};
+        return row;
+    }();
+    UnitHandle h = Monster({3, 4});
+    EnemyInstance* monster = units->EnemyOf(h);
+    ASSERT_NE(monster, nullptr);
+    units->TickEnemy(0);
+    units->Get(h)->curHp = 0;
+    monster->EnemyHurt(*units, 1);
+    ASSERT_EQ(units->GetItemInstanceList().size(), 2u);
+    for (UnitHandle item : units->GetItemInstanceList())
+        EXPECT_EQ(units->Get(item)->unitInstanceParam.appearPos, (engine::Vector3{3, 4, 0}));
 }
 
 // --- obstacles ----------------------------------------------------------------------------------------------
