@@ -61,6 +61,14 @@ public:
             GameFramework::Log::Exception("GameLevelUtils.playSound failed: {0}", e.what());
         }
     }
+    // Experience and chests are the battle's progression: they reach it the way every unit's
+    // reward does, through the units' host.
+    void AddExp(int32_t amount) override {
+        if (UnitManager* units = battle_.UnitMgr()) units->Host().AddExp(amount);
+    }
+    void BoxDropSkill(int32_t type, float value) override {
+        if (UnitManager* units = battle_.UnitMgr()) units->Host().BoxDropSkill(type, value);
+    }
 
 private:
     BattleManager& battle_;
