@@ -108,6 +108,8 @@ public:
         (void)id;
         (void)amount;
     }
+    virtual void AddExp(int32_t amount) { (void)amount; }
+    virtual void BoxDropSkill(int32_t type, float value) { (void)type; (void)value; }
     virtual void PlayMonsterHitSound() {}
     // On-death skills of the unit, then its skills torn down.
     virtual void TriggerDeathSkills(int32_t unitId) { (void)unitId; }
