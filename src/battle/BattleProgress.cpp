@@ -286,7 +286,7 @@ void BattleManager::RandomSkill() {
 }
 
 void BattleManager::FreeRandomSkill() {
-    if (!initialised_ || IsGameOver()) return;
+    if (!initialised_) return;
     ChangeToPauseState();
     RandomSkill();
     if (!initialised_) return;
@@ -363,7 +363,8 @@ void BattleManager::CaculateBoxDropList(std::vector<int32_t>& superList, std::ve
 }
 
 void BattleManager::BoxDropSkill(int32_t skillCount, float coinRate) {
-    if (!initialised_ || IsGameOver()) return;
+    if (!initialised_) return;
+    // During the victory wait the pause is refused (Over is final) but a boss's chest still pays.
     ChangeToPauseState();
     ConfigRef<LevelBaseConfigInfo> level = CurLevelConfig();
     const int32_t low = level ? level->dropCoinMin : 0;
