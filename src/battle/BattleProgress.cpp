@@ -199,6 +199,15 @@ void BattleManager::CaculateDropList(std::vector<int32_t>& superList, std::vecto
     ordinaryList.clear();
     if (!tableMgr_ || !skillMgr_) return;
     ConfigRef<LevelBaseConfigInfo> level = CurLevelConfig();
+    const int32_t activeMax = level ? level->activeSkillNum : 0;
+    const int32_t passiveMax = level ? level->passiveSkillNum : 0;
+    // The hero's skills do not change during the walk (the stage query only reads).
+    int32_t active = 0;
+    int32_t passive = 0;
+    for (const SkillInstance* s : skillMgr_->GetPlayerSkillList()) {
+        if (s->IsActiveSkill()) ++active;
+        else if (s->IsPassiveSkill()) ++passive;
+    }
     for (const auto& [id, row] : tableMgr_->GetAllDropTable()) {
         if (!row || !skillMgr_) continue;
         const int32_t g = row->groupId;
@@ -223,14 +232,6 @@ void BattleManager::CaculateDropList(std::vector<int32_t>& superList, std::vecto
             // A group without a level-1 row cannot be given (the table logs it).
             ConfigRef<SkillConfigInfo> first = tableMgr_->GetSkillConfigInfoByGroupIdAndLevel(g, 1);
             if (!first) continue;
-            int32_t active = 0;
-            int32_t passive = 0;
-            for (const SkillInstance* s : skillMgr_->GetPlayerSkillList()) {
-                if (s->IsActiveSkill()) ++active;
-                else if (s->IsPassiveSkill()) ++passive;
-            }
-            const int32_t activeMax = level ? level->activeSkillNum : 0;
-            const int32_t passiveMax = level ? level->passiveSkillNum : 0;
             if ((first->activeSkill == 1 && active < activeMax) || (first->activeSkill == 2 && passive < passiveMax))
                 ordinaryList.push_back(g);
         }
