@@ -91,6 +91,11 @@ public:
     UnitSkillHooks* Skills() override;
     bool IsBossTime() const override;
     void ShowDamage(const UnitInstance& unit, int32_t amount) override;
+    // Progression (BattleUnitHostProgress.cpp).
+    void AddReward(int32_t type, int32_t id, int32_t amount) override;
+    void AddExp(int32_t amount) override;
+    void BoxDropSkill(int32_t type, float value) override;
+    void SetDamageDic(int32_t skillGroupId, int32_t damage) override;
 
 private:
     BattleManager& battle_;
