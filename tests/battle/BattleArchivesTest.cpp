@@ -208,10 +208,20 @@ TEST(BattleArchives, ClampsCountsAndSkipsKeysThatAreNoNumbers) {
     EXPECT_TRUE(log.ContainsSubstring("non-numeric keys"));
 }
 
-TEST(BattleArchives, ATextThatIsNoObjectFails) {
-    for (const char* text : {"", "not json", "[1,2]", "42", "{\"curTime\":", "null"}) {
+TEST(BattleArchives, ATextThatIsNoJsonObjectFails) {
+    const std::string deep = "{\"x\":" + std::string(100, '[') + std::string(100, ']') + "}";
+    for (const std::string& text : std::vector<std::string>{
+             "", "not json", "[1,2]", "42", "null", "{\"curTime\":", "{} x", "{\"curTime\":01}",
+             "{\"curTime\":1,}", "{\"curTime\":1.}", "{\"curTime\":-}", "{'curTime':1}", "{\"isHandRight\":tru}",
+             "{\"weaponName\":\"\\x\"}", "{\"weaponName\":\"a\x01\"}", "{\"weaponName\":\"\\udc00\"}",
+             "{\"curLittleRefreshTime\":[[1,2,3,4]}", deep}) {
         EXPECT_FALSE(BattleArchives::Parse(text)) << text;
     }
+    // Escapes decode to UTF-8; unknown members of any shape are skipped.
+    engine::Outcome<BattleArchives> a = BattleArchives::Parse(
+        R"({"weaponName":"\u00e9\ud83d\ude00\n\"","later":{"a":[true,false,null,"s",-1.5e3,{}]}})");
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a.value().weaponName, "\xC3\xA9\xF0\x9F\x98\x80\n\"");
 }
 
 // ---------------------------------------------------------------------------------------------
