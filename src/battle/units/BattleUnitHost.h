@@ -27,11 +27,13 @@ public:
     bool IsHandRight() const override;
     bool IsSkillEditor() const override;
     std::vector<int32_t> DefaultSkillList() const override;
+    const HeroSave* SavedHero() const override;
     void SetOrAddSkillInstance(int32_t unitGuid, int32_t skillId, int32_t originGroup) override;
     void TriggerType14And15(PlayerInstance& player) override;
     void FreeRandomSkill() override;
     int32_t RebirthCount() const override;
     int32_t AdRebirthCount() const override;
+    void ArchivesProgress() override;
     bool GetIsPassGuideStage() override;
     void ChangeToPauseState() override;
     void OpenResurrectionView() override;

@@ -146,6 +146,9 @@ void UnitManager::Init() {
     unit.sid = engine::crowd::kNoAgent;
     unit.Bind(this, h);
     unit.goPosition = {};
+    // A resumed battle's hero comes back with the hit points it was saved with.
+    const HeroSave* save = host_->HasArchives() && heroHost_ ? heroHost_->SavedHero() : nullptr;
+    unit.archivedHp = save ? save->curHp : -1;
     bool hasRow = unit.InitInstance(param, id);
     player_.w.unit = h;
     player_.w.templateId = param.templateId;
