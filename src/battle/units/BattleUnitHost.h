@@ -71,6 +71,8 @@ public:
     bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const override;
     void StartSkill(UnitInstance& unit) override;
     void UnitDied(UnitInstance& unit) override;
+    void TriggerDeathSkills(int32_t unitId) override;
+    void DestroySkillsOf(int32_t unitId) override;
     engine::Vector2 ViewHalfSize() const override;
     bool IsInScreen(engine::Vector2 p) const override;
     engine::Transform* BulletRoot() const override;
