@@ -430,8 +430,12 @@ void SkillInstance::CreateSkill(UnitInstance& caster, UnitInstance& target) {
     for (int32_t id : skillConfigInfo->effectParam1) {
         ConfigRef<SkillConfigInfo> row = services->GetSkill(id);
         if (!row) continue;
+        // The hero's debuffs are not single skills, so the group lookup of its single skills would
+        // miss them: look in all its skills, so a re-applied debuff restarts instead of stacking.
         if (mgr_.HasSkill(targetGuid, row->groupId))
-            if (SkillInstance* old = mgr_.GetInstanceByGroupAndUnitGuid(row->groupId, targetGuid)) mgr_.DestroyInstance(*old);
+            if (SkillInstance* old = mgr_.IsHero(targetGuid) ? mgr_.GetHeroSkillInstanceByGroupId(row->groupId)
+                                                             : mgr_.GetInstanceByGroupAndUnitGuid(row->groupId, targetGuid))
+                mgr_.DestroyInstance(*old);
         SkillInstance* added = mgr_.SetOrAddSkillInstance(targetGuid, id, origin);
         if (added) target.fromAttackDic.Set(added->EffectType(), attack);
     }

@@ -235,6 +235,27 @@ TEST_F(SkillEffectsTest, MonsterSkillsWaitACooldownAndAnimationsReadyTheNextLoop
     EXPECT_GE(list[2]->useCount, 1);
 }
 
+TEST_F(SkillEffectsTest, DebuffReappliedToTheHeroRestartsIt) {
+    UnitInstance& hero = StartHero();
+    UnitInstance& monster = MonsterAt({2, 0}, 100);
+    SkillConfigInfo& slow = Skill(1551, 155);
+    slow.effectType = 18;
+    slow.lifeTime = 3;
+    SkillConfigInfo& giver = Skill(1550, 156);
+    giver.effectType = 16;
+    giver.effectParam1 = {1551};
+    giver.effectParam2 = {1};
+    SkillInstance* g = Give(monster.Guid, 1550);
+    g->CreateSkill(monster, hero);
+    skills->Tick(2);
+    g->CreateSkill(monster, hero);
+    std::vector<SkillInstance*> list;
+    skills->GetInstancesByUnitGuid(hero.Guid, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->skillConfigInfo->id, 1551);
+    EXPECT_FLOAT_EQ(list[0]->curLifeTime, 0);  // a fresh debuff, not the old one stacked on
+}
+
 // A refused upgrade (no row for the next level) leaves the persistent weapon's units in place;
 // a real one replaces them with the new level's.
 TEST_F(SkillEffectsTest, PersistentWeaponKeepsItsUnitsWhenAnUpgradeIsRefused) {
