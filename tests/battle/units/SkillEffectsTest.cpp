@@ -1,6 +1,8 @@
 // Active effects that reach the hero's counters, the monsters' tint, shields and the damage model.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SkillFixture.h"
 #include "battle/units/PlayerInstance.h"
 #include "battle/units/UnitKinds.h"
@@ -254,6 +256,37 @@ TEST_F(SkillEffectsTest, DebuffReappliedToTheHeroRestartsIt) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->skillConfigInfo->id, 1551);
     EXPECT_FLOAT_EQ(list[0]->curLifeTime, 0);  // a fresh debuff, not the old one stacked on
+}
+
+TEST_F(SkillEffectsTest, TargetTypeElevenAimsNearAnotherSkillsFirstUnit) {
+    UnitInstance& hero = StartHero();
+    SkillConfigInfo& anchor = Skill(7001, 701);
+    anchor.effectType = 1;
+    anchor.effectParam1 = {kBullet};
+    anchor.effectParam2 = {1};
+    Give(hero.Guid, 7001)->UseSkill();
+    host.AnswerAll();
+    ASSERT_EQ(BulletCount(), 1u);
+    units->Get(units->GetBulletInstanceList()[0])->goPosition = {4, -2};
+    SkillConfigInfo& around = Skill(7002, 702);
+    around.effectType = 1;
+    around.effectParam1 = {kBullet};
+    around.effectParam2 = {1};
+    around.targetType = 11;
+    around.targetParam1 = {7001};
+    for (float radius : {0.0f, 1.5f}) {
+        around.targetParam2 = {radius};
+        Give(hero.Guid, 7002)->UseSkill();
+        host.AnswerAll();
+        const UnitInstance* shot = units->Get(units->GetBulletInstanceList().back());
+        const float d = std::hypot(shot->targetPos.x - 4, shot->targetPos.y + 2);
+        EXPECT_LE(d, radius + 1e-4f) << radius;
+    }
+    // Listing no skill that has units leaves the target alone.
+    around.targetParam1 = {7999};
+    Give(hero.Guid, 7002)->UseSkill();
+    host.AnswerAll();
+    EXPECT_EQ(units->Get(units->GetBulletInstanceList().back())->targetPos, (engine::Vector2{}));
 }
 
 // A refused upgrade (no row for the next level) leaves the persistent weapon's units in place;
