@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
@@ -152,9 +153,11 @@ void BulletInstance::InitCallback(UnitManager& mgr) {
     unit->goEulerAngles.x = unit->goEulerAngles.y = 0;
     unit->CalculateNormalizedByTarget();
     unit->CalculateMoveDependentData();
-    if (engine::GameObject* object = unit->UnitSceneObject.Get())
+    if (engine::GameObject* object = unit->UnitSceneObject.Get()) {
+        object->SetName(std::to_string(unit->Guid));
         if (engine::Transform* root = mgr.Host().BulletRoot(); root && object->transform()->parent() != root)
             object->transform()->SetParent(root, false);
+    }
     // The registration follows the placed position, wherever the bullet was entered at creation:
     // a bullet whose object came late must not stay behind in the catch-all cell.
     unit->InitCellGridIndex();

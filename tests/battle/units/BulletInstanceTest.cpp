@@ -278,6 +278,7 @@ TEST_F(BulletEffectsTest, LeadInShowsUnderTheBulletAndTheEndingShowsNearTheEnd) 
     engine::GameObject* end = w->goEnd.Get();
     ASSERT_NE(pre, nullptr);
     ASSERT_NE(end, nullptr);
+    EXPECT_EQ(b.UnitSceneObject.Get()->GetName(), std::to_string(b.Guid));
     EXPECT_EQ(pre->transform()->parent(), b.UnitSceneObject.Get()->transform());
     EXPECT_EQ(end->transform()->parent(), b.UnitSceneObject.Get()->transform());
     EXPECT_TRUE(pre->activeSelf());
