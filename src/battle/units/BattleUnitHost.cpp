@@ -87,6 +87,16 @@ void BattleUnitHost::UnitDied(UnitInstance& unit) {
     skills->TriggerType3(unit);
     skills->DestroyInstanceByUnitId(unit.Guid);
 }
+// A monster's death: its on-death skills fire, then its skills go with it (they would otherwise
+// tick on for the rest of the battle without a caster).
+void BattleUnitHost::TriggerDeathSkills(int32_t unitId) {
+    SkillManager* skills = battle_.SkillMgr();
+    UnitManager* units = battle_.UnitMgr();
+    if (UnitInstance* unit = skills && units ? units->GetUnitByGuid(unitId) : nullptr) skills->TriggerType3(*unit);
+}
+void BattleUnitHost::DestroySkillsOf(int32_t unitId) {
+    if (SkillManager* skills = battle_.SkillMgr()) skills->DestroyInstanceByUnitId(unitId);
+}
 engine::Vector2 BattleUnitHost::ViewHalfSize() const {
     return {battle_.GetWorldViewWidthHalf(), battle_.GetWorldViewHeightHalf()};
 }
