@@ -566,6 +566,7 @@ void UnitManager::ParkObject(UnitInstance& unit) {
 void UnitManager::ReleaseEnemy(EnemyInstance& enemy) {
     uint32_t slot = enemy.w.unit.index;
     UnitInstance& unit = store_.At(slot);
+    enemy.DropPresentation(unit);
     if (engine::crowd::CrowdSimulator* crowd = host_->Crowd(); crowd && unit.sid != engine::crowd::kNoAgent)
         crowd->DeleteAgent(unit.sid);
     unit.sid = engine::crowd::kNoAgent;
