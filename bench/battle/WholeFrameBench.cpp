@@ -121,6 +121,7 @@ hud::HUDBehaviour* MakeHud(engine::World& world) {
 // Where the time of a frame goes, by the battle's own step names, and the display.
 struct Shares {
     std::map<std::string, double> ns;
+    std::map<std::string, uint64_t> allocs;
     double total = 0;
 };
 
@@ -223,6 +224,7 @@ public:
         double pairsPerFrame = 0;  // pairs the collision passes tested
         double hitsPerFrame = 0;  // monsters that lost hit points in a frame
         bool hudShown = false;
+        size_t words = 0, quads = 0;  // floating words alive, display quads (words and bars)
         bool stayedInDoing = true;
     };
 
@@ -234,15 +236,21 @@ public:
         }
         // Per step of the battle's frame: the time from its trace to the next one.
         Clock::time_point mark{};
+        uint64_t allocMark = 0;
         const char* phase = nullptr;
         Shares* shares = &out.shares;
         BattleManager::SetTraceHook([&](const char* step) {
             const char* next = PhaseOf(step);
             if (!next) return;
             const auto now = Clock::now();
-            if (phase) shares->ns[phase] += std::chrono::duration<double, std::nano>(now - mark).count();
+            const uint64_t allocNow = bench::HeapAllocations();
+            if (phase) {
+                shares->ns[phase] += std::chrono::duration<double, std::nano>(now - mark).count();
+                shares->allocs[phase] += allocNow - allocMark;
+            }
             phase = next;
             mark = now;
+            allocMark = allocNow;
         });
         uint64_t allocs = 0;
         double ns = 0;
@@ -254,11 +262,15 @@ public:
             const auto t0 = Clock::now();
             phase = "rest";
             mark = t0;
+            allocMark = a0;
             world_->Step(kDt);
             const auto t1 = Clock::now();
+            const uint64_t a1 = bench::HeapAllocations();
             shares->ns[phase] += std::chrono::duration<double, std::nano>(t1 - mark).count();
+            shares->allocs[phase] += a1 - allocMark;
             hud_->Update();
             const auto t2 = Clock::now();
+            shares->allocs["hud"] += bench::HeapAllocations() - a1;
             allocs += bench::HeapAllocations() - a0;
             shares->ns["hud"] += std::chrono::duration<double, std::nano>(t2 - t1).count();
             ns += std::chrono::duration<double, std::nano>(t2 - t0).count();
@@ -278,6 +290,8 @@ public:
         out.msPerFrame = ns / kFrames / 1e6;
         out.allocsPerFrame = static_cast<double>(allocs) / kFrames;
         UnitManager& units = *BattleManager::Instance()->UnitMgr();
+        out.words = hud_->JPContext()->titlesMade() - hud_->JPContext()->idleTitles();
+        out.quads = static_cast<size_t>(hud_->JPContext()->mesh()->SpriteVertex.size() + hud_->HPContext()->mesh()->SpriteVertex.size());
         out.enemies = units.GetEnemyInstanceList().size();
         out.bullets = units.GetBulletInstanceList().size();
         out.items = units.GetItemInstanceList().size();
@@ -352,6 +366,12 @@ void Report(benchmark::State& state, int scale, const WholeBattle::Figures& f) {
         std::snprintf(buf, sizeof buf, " %s %.1f%%", phase, share * 100);
         line += buf;
     }
+    line += "\n  allocations per frame by step:";
+    for (const auto& [phase, n] : f.shares.allocs) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %s %.1f", phase.c_str(), static_cast<double>(n) / kFrames);
+        line += buf;
+    }
     state.counters["hits_per_frame"] = f.hitsPerFrame;
     state.counters["pairs_per_frame"] = f.pairsPerFrame;
     std::printf("whole frame %dx: %.3f ms/frame, %.1f allocations/frame, %zu monsters, %zu bullets, %zu items, %.0f pairs tested and %.0f monsters hit a frame%s%s\n%s\n",
@@ -362,6 +382,9 @@ void Report(benchmark::State& state, int scale, const WholeBattle::Figures& f) {
         state.counters["over_1x"] = f.msPerFrame / g1xMs;
         std::printf("  4x over 1x: %.2f (4.00 is linear)\n", f.msPerFrame / g1xMs);
     }
+    std::printf("  display: %zu floating words alive, %zu quads\n", f.words, f.quads);
+    state.counters["hud_words"] = static_cast<double>(f.words);
+    state.counters["hud_quads"] = static_cast<double>(f.quads);
     std::printf("  (the rest: the scripts' frame, timers, the engine's passes; items are the unit manager's as on main)\n");
 }
 
