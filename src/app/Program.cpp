@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/LevelOverride.h"
 #include "app/Wiring.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
@@ -22,7 +23,7 @@
 
 namespace horde::app {
 
-int Run(const Options& options) {
+int Run(const Options& options, const RunHooks& hooks) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
@@ -56,6 +57,7 @@ int Run(const Options& options) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
         return 2;
     }
+    if (options.level > 0) InstallLevelOverride(options.level);
     wiring.BuildFirstScene();
 
     // Made only when asked for: without it nothing is drawn.
@@ -68,6 +70,7 @@ int Run(const Options& options) {
         snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
     }
 
+    if (hooks.beforeFirstFrame) hooks.beforeFirstFrame(world);
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
@@ -75,6 +78,7 @@ int Run(const Options& options) {
         world.Step(options.dt);
         if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
+        if (hooks.afterFrame && !hooks.afterFrame(world)) break;
     }
     world.SendQuit();
     GameFramework::Log::Info("horde: quit after {0} frames", world.time().frameCount);

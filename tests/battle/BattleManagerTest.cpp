@@ -160,10 +160,10 @@ TEST_F(BattleManagerTest, EachStateRunsItsFrameWorkInOrder) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {S::Init, false, ""},
-             {S::Doing, false, "crowd, input, save, units, skills, level, time camera, sounds"},
+             {S::Doing, false, "crowd, input, save, units, collisions, skills, level, time camera, sounds"},
              {S::Pause, false, ""},
-             {S::Pick, false, "input, save, units, skills, time camera, sounds"},
-             {S::Boss, false, "crowd, input, save, units, skills, sounds"},
+             {S::Pick, false, "input, save, units, collisions, skills, time camera, sounds"},
+             {S::Boss, false, "crowd, input, save, units, collisions, skills, sounds"},
              {S::Over, true, "input, over units"},
              {S::Over, false, ""},
          }) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/BattleManager.h"
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "engine/core/World.h"
@@ -256,6 +257,7 @@ void UnitManager::Tick(float deltaTime) {
     TickEnemy(deltaTime);
     TickBullet(deltaTime);
     TickAllItem(deltaTime);
+    BattleManager::Trace("collisions");  // a step of its own in the battle's frame trace
     DealCollisionAllEntity();
     ReleasePending();
 }
