@@ -16,6 +16,11 @@ void BattleAutopilotSource::Read(engine::AutopilotView& view) const {
         const UnitInstance* u = units->Get(h);
         if (u && !u->isDeath) view.threats.push_back(u->goPosition);
     }
+    // The monsters' shots are threats too; the hero's own are not.
+    for (UnitHandle h : units->GetBulletInstanceList()) {
+        const UnitInstance* u = units->Get(h);
+        if (u && !u->isDeath && u->Group != static_cast<int32_t>(UnitGroup::My)) view.threats.push_back(u->goPosition);
+    }
     for (UnitHandle h : units->GetItemInstanceList()) {
         if (const UnitInstance* u = units->Get(h)) view.pickups.push_back(u->goPosition);
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The live battle as the auto-pilot sees it: the hero's position, the monsters alive, the items on
-// the ground and, while its fence stands, the boss arena's reach. Reads only; outside a battle (or
+// The live battle as the auto-pilot sees it: the hero's position, the monsters alive and the
+// monsters' bullets (threats, in list order: monsters first), the items on the ground and, while its fence stands, the boss arena's reach. Reads only; outside a battle (or
 // before its hero has arrived) the view has no hero.
 #include "engine/input/Autopilot.h"
 

@@ -45,6 +45,7 @@ function Offer(full)
         bm.ChooseSkill = op("ChooseSkill")
         bm.GetReward = op("GetReward", {{type = 2, id = 1002, num = 41}, {type = 3, id = 7, num = 1}})
         bm.GetDamageRateDic = op("GetDamageRateDic", {[20001] = 12.5, [10001] = 87.5})
+        bm.ChangeToOverState = op("ChangeToOverState")
     end
     Core = {BattleManager = bm, BattleModule = {ExitBattle = op("ExitBattle")},
             SettingProxy = {Instance = {GetPublicString = function(self, name, default) return default end}}}
@@ -76,11 +77,9 @@ TEST_F(DemoGameLoop, AnswersChoicesByTheRuleAndAcceptsOneRevival) {
     EXPECT_EQ(Eval("GameLoop.Pick({99, 98})"), "1");  // nothing preferred: the first offer
     Do("Calls = {}; GameLoop.OnResurrection()");
     EXPECT_EQ(Eval("Joined(Calls)"), "GetRebirthCount() | HeroRebirth(false) | CheckTransition()");
-    // The second fall is not revived: the battle is left on the next frame.
-    Do("Calls = {}; GameLoop.OnResurrection(); GameLoop.Update()");
-    EXPECT_EQ(Eval("Joined(Calls)"), "");
-    Do("Game.frames = 11; GameLoop.Update()");
-    EXPECT_EQ(Eval("Joined(Calls)"), "ExitBattle(true)");
+    // The second fall is not revived: the battle ends as lost (its game over follows from there).
+    Do("Calls = {}; GameLoop.OnResurrection(); Game.frames = 11; GameLoop.Update()");
+    EXPECT_EQ(Eval("Joined(Calls)"), "ChangeToOverState(false)");
 }
 
 // The end: the result, the rewards and the damage shares (in group order) are logged, and the
@@ -104,6 +103,9 @@ TEST_F(DemoGameLoop, GoesOnWhenTheBattleLacksAnOperation) {
     Load(false);
     Do("GameLoop.OnSelectSkill(); GameLoop.OnSelectSkill(); GameLoop.OnGameOver(false)");
     EXPECT_EQ(Eval("Joined(Calls)"), "CheckTransition() | CheckTransition() | GetCurTime() | GetKillMonsterCount() | GetCurLevel()");
+    // Without a way to end the battle, a declined revival leaves it.
+    Do("Calls = {}; GameLoop.exitAtFrame = nil; GameLoop.revived = true; GameLoop.OnResurrection(); Game.frames = 11; GameLoop.Update()");
+    EXPECT_EQ(Eval("Joined(Calls)"), "ExitBattle(true)");
     std::string lines = Eval("Joined(Lines)");
     size_t first = lines.find("BattleManager.GetSkillDropList is not offered");
     ASSERT_NE(first, std::string::npos) << lines;

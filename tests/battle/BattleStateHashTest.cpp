@@ -25,6 +25,7 @@ Tables.EntityBase[2] = {id = 2, resPath = "Monster"}
 Tables.Entity[1001001] = {id = 1001001, type = 1, entityBase = 2, actionType = 1}
 Tables.Entity[4001001] = {id = 4001001, type = 4, entityBase = 2}
 Tables.Entity[5001001] = {id = 5001001, type = 5, entityBase = 2}
+Tables.Entity[2001001] = {id = 2001001, type = 2, entityBase = 2}
 Tables.Skill = {[10001001] = {id = 10001001, group = 10001, level = 1, maxLevel = 1, activeSkill = 1,
                               triggerType = 1, triggerParam1 = 2, effectType = 0}}
 )");
@@ -111,20 +112,27 @@ TEST_F(BattleStateHashTest, ShowsTheLeastChangeOfEachComponent) {
 // The auto-pilot's view of a live battle: the hero, the monsters alive, the items, and the arena
 // only while its fence stands.
 TEST_F(BattleStateHashTest, AutopilotSourceSeesHeroMonstersItemsAndTheArena) {
+    // A shot of the monsters' side is a threat, one of the hero's is not.
+    UnitInstance* shot = units->Get(units->CreateInstance({.templateId = 2001001, .group = 2, .appearPos = {0, 4, 0}}));
+    UnitInstance* own = units->Get(units->CreateInstance({.templateId = 2001001, .group = 1, .appearPos = {0, -4, 0}}));
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(own, nullptr);
     BattleAutopilotSource source(*battle);
     engine::AutopilotView view;
     view.threats = {{9, 9}, {8, 8}};  // stale content is replaced
     source.Read(view);
     ASSERT_TRUE(view.hasHero);
     EXPECT_EQ(view.hero, hero->goPosition);
-    ASSERT_EQ(view.threats.size(), 1u);
+    ASSERT_EQ(view.threats.size(), 2u);
     EXPECT_EQ(view.threats[0], enemy->goPosition);
+    EXPECT_EQ(view.threats[1], shot->goPosition);
     ASSERT_EQ(view.pickups.size(), 1u);
     EXPECT_EQ(view.pickups[0], item->goPosition);
     EXPECT_FALSE(view.hasArena);
 
     units->CreateAllObstacle(14, 10);
     enemy->isDeath = true;
+    shot->isDeath = true;
     source.Read(view);
     EXPECT_TRUE(view.threats.empty());
     ASSERT_TRUE(view.hasArena);

@@ -24,7 +24,7 @@ namespace horde::engine {
 struct AutopilotView {
     bool hasHero = false;         // no hero (loading, between battles): the stick rests
     Vector2 hero{};
-    std::vector<Vector2> threats;  // monsters alive
+    std::vector<Vector2> threats;  // monsters alive and their shots
     std::vector<Vector2> pickups;  // items lying on the ground, chests among them
     bool hasArena = false;         // a boss arena is up: the hero must stay inside it
     Vector2 arenaCenter{};
