@@ -22,7 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "battle/BattleArchives.h"
 #include "battle/TableManager.h"
+#include "battle/units/HeroHost.h"
 #include "battle/states/BattleStateMachine.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/Component.h"
@@ -89,6 +91,18 @@ public:
     void HeroRebirth(bool isAdRebirth);
     // The hero's death test at start: true when it is dead (its death flow has then run).
     bool CheckPlayerDeath();
+
+    // --- saving and resuming ---------------------------------------------------------------------------
+    // Saves the battle: GameLevelUtils.recordArchivesData(json), then StorageUtils.setString(
+    // "BattleArchives", json). Nothing in skill-editor mode, before start-up or once the battle is
+    // over (a finished battle is never resumed).
+    void ArchivesProgress();
+    // The battle was started from a saved one (never in skill-editor mode).
+    bool HasArchives() const;
+    // The saved battle in use; null when the battle is fresh or in skill-editor mode.
+    const BattleArchives* GetBattleArchives() const;
+    // The hero's part of it; null as GetBattleArchives.
+    const HeroSave* SavedHero() const;
 
     // --- frame work the states call, in the orders the states give ---------------------------------
     void StepCrowd();
@@ -290,7 +304,10 @@ private:
     template <typename T>
     using Owned = std::unique_ptr<T, void (*)(T*)>;
 
-    void ReadArguments(const lua::LuaTable& luaTable);
+    // False when the battle cannot start (a saved battle that cannot be used).
+    bool ReadArguments(const lua::LuaTable& luaTable);
+    bool ReadArchives(const lua::LuaTable& luaTable);
+    void ApplyArchives(const BattleArchives& archive);
     void FindCamera();
     void FindRoots();
     void SetHeading(float h, float v);
@@ -321,6 +338,9 @@ private:
 
     bool initialised_ = false;
     uint64_t epoch_ = 0;
+    std::unique_ptr<BattleArchives> archives_;  // the saved battle this one resumes
+    HeroSave savedHero_;
+    bool warnedNoInterval_ = false;
     std::shared_ptr<TableManager> tableMgr_;
     std::unique_ptr<BattleStateMachine> stateMachine_;
     engine::crowd::CrowdSimulator crowd_;

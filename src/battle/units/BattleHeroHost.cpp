@@ -71,6 +71,8 @@ void BattleUnitHost::TriggerType14And15(PlayerInstance& player) {
 void BattleUnitHost::FreeRandomSkill() { battle_.FreeRandomSkill(); }
 int32_t BattleUnitHost::RebirthCount() const { return battle_.RebirthCount; }
 int32_t BattleUnitHost::AdRebirthCount() const { return battle_.AdRebirthCount; }
+void BattleUnitHost::ArchivesProgress() { battle_.ArchivesProgress(); }
+const HeroSave* BattleUnitHost::SavedHero() const { return battle_.SavedHero(); }
 bool BattleUnitHost::GetIsPassGuideStage() { return CallScript<bool>(GL::getIsPassGuideStage); }
 void BattleUnitHost::ChangeToPauseState() { battle_.ChangeToPauseState(); }
 void BattleUnitHost::OpenResurrectionView() { CallScript(GL::openResurrectionView); }
