@@ -415,6 +415,9 @@ TEST_F(BattleProgressTest, RewardsAreSummedAndTheCoinSoundIsRateLimited) {
 
 TEST_F(BattleProgressTest, ScriptsReceiveTheRewardsAndSharesAsTables) {
     RegisterBattleBindings(env);
+    Run(R"(local r = Core.BattleManager.GetReward()  -- no battle: the empty answers
+           Before = #r .. " " .. Core.BattleManager.GetCoinNum() .. " " .. #Core.BattleManager.GetSkillDropList())");
+    EXPECT_EQ(env.LoadString("return Before").Call<std::string>(), "0 0 0");
     StartFight();
     Run("Core.BattleManager.AddReward(2, 1002, 150) Core.BattleManager.Instance:SetDamageDic(10, 3)");
     Run(R"(local r = Core.BattleManager.GetReward()
