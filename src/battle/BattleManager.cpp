@@ -185,6 +185,7 @@ void BattleManager::Init(const lua::LuaTable& luaTable, std::shared_ptr<TableMan
                              .maxSpeed = 1.0f,
                              .velocity = {0, 0}});
 
+    ResetProgress();  // a fresh battle owes nothing; a resumed one restores its progress below
     if (!ReadArguments(luaTable)) {
         // No sub-manager exists and nothing ticks; the ready callback is never called.
         hasArchives = false;
@@ -489,6 +490,8 @@ void BattleManager::InitFinish() {
 
 void BattleManager::OnHeroDeath() {
     if (!initialised_) return;
+    // A hero who falls during the victory wait neither loses the won battle nor is offered a revival.
+    if (IsGameOver()) return;
     if (RebirthCount > 0 || AdRebirthCount > 0) ArchivesProgress();
     if ((RebirthCount > 0 || AdRebirthCount > 0) && CallScript<bool>(GL::getIsPassGuideStage)) {
         ChangeToPauseState();

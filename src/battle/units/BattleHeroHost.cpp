@@ -68,10 +68,7 @@ void BattleUnitHost::TriggerType14And15(PlayerInstance& player) {
     if (SkillManager* skills = battle_.SkillMgr()) skills->TriggerType14And15(player.keepMovingTime, player.keepStandingTime);
 }
 // A free choice without a level-up: the battle waits while the scripts show it.
-void BattleUnitHost::FreeRandomSkill() {
-    battle_.ChangeToPauseState();
-    CallScript(GL::openSelectSkillView);
-}
+void BattleUnitHost::FreeRandomSkill() { battle_.FreeRandomSkill(); }
 int32_t BattleUnitHost::RebirthCount() const { return battle_.RebirthCount; }
 int32_t BattleUnitHost::AdRebirthCount() const { return battle_.AdRebirthCount; }
 void BattleUnitHost::ArchivesProgress() { battle_.ArchivesProgress(); }

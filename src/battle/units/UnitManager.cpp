@@ -215,6 +215,10 @@ void UnitManager::UnInit() {
         dropObjects(items_);
         dropObjects(obstacles_);
     }
+    // An item's arrow stands beside it under the item root; its pick-up effect joins the pool
+    // destroyed next.
+    for (auto& item : items_.all)
+        if (item->w.unit.generation != 0) item->DestroyInstance(*this);
     for (auto& [name, objects] : itemPickEffectDic)
         for (auto& h : objects) DestroyGameObject(h.Get());
     itemPickEffectDic.clear();
@@ -592,6 +596,7 @@ void UnitManager::ReleaseBullet(BulletInstance& bullet) {
 
 void UnitManager::ReleaseItem(ItemInstance& item) {
     uint32_t slot = item.w.unit.index;
+    item.DestroyInstance(*this);
     DestroyObject(store_.At(slot));
     store_.Free(slot);
     items_.free.push_back(item.w.arenaIndex);
@@ -656,6 +661,7 @@ void UnitManager::ClearAllItem() {
         UnitInstance* unit = store_.Get(h);
         if (!it || !unit || it->w.objectReleased || unit->unitInstanceParam.isBossDrop) continue;
         it->w.objectReleased = true;
+        it->DestroyInstance(*this);
         DestroyObject(*unit);
     }
 }
@@ -789,9 +795,16 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
     unit->UnitSceneObject = object;
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
+    if (kind == UnitType::Item) {
+        // An item places itself (its appear rules, the item root) and only then counts as placed.
+        if (ItemInstance* item = ItemOf(h)) item->InitCallback(*this);
+        return;
+    }
     PlaceObject(*unit, *object, host_->MainRoot());
     if (kind == UnitType::Bullet)
         if (BulletInstance* bullet = BulletOf(h)) bullet->InitCallback(*this);
+    if (kind == UnitType::Obstacle)
+        if (ObstacleInstance* obstacle = ObstacleOf(h)) obstacle->InitCallback(*this);
 }
 
 void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Transform* parent) {
@@ -810,7 +823,7 @@ void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Tr
 
 // --- pick-up effects ------------------------------------------------------------------------------------------------
 
-void UnitManager::GetPickItemEffect(const std::string& name, std::function<void(GameObject*)> callback) {
+void UnitManager::GetPickItemEffect(std::string_view name, std::function<void(GameObject*)> callback) {
     for (auto& [key, objects] : itemPickEffectDic) {
         if (key != name) continue;
         while (!objects.empty()) {
@@ -832,7 +845,7 @@ void UnitManager::GetPickItemEffect(const std::string& name, std::function<void(
     });
 }
 
-void UnitManager::RecyclePickItemEffect(const std::string& name, GameObject* object) {
+void UnitManager::RecyclePickItemEffect(std::string_view name, GameObject* object) {
     if (!object) return;
     object->SetActive(false);
     for (auto& [key, objects] : itemPickEffectDic)
@@ -840,7 +853,7 @@ void UnitManager::RecyclePickItemEffect(const std::string& name, GameObject* obj
             objects.emplace_back(object);
             return;
         }
-    itemPickEffectDic.emplace_back(name, std::vector<engine::Handle<GameObject>>{object});
+    itemPickEffectDic.emplace_back(std::string(name), std::vector<engine::Handle<GameObject>>{object});
 }
 
 }  // namespace horde::battle

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "battle/units/SkillManager.h"
@@ -38,6 +39,7 @@ public:
     float Random100() override { return random; }
     void PlaySound(int32_t id) override { sounds.push_back(id); }
     void AddExp(int32_t amount) override { exp += amount; }
+    void BoxDropSkill(int32_t type, float value) override { boxes.push_back({type, value}); }
 
     std::map<int32_t, std::shared_ptr<SkillConfigInfo>> skills;
     std::vector<std::shared_ptr<DropSkillConfigInfo>> drops;
@@ -46,6 +48,7 @@ public:
     float random = 50;
     std::vector<int32_t> sounds;
     int32_t exp = 0;
+    std::vector<std::pair<int32_t, float>> boxes;
 };
 
 class SkillHost : public FakeHost {
@@ -70,6 +73,13 @@ public:
         if (!skills) return;
         skills->TriggerType3(unit);
         skills->DestroyInstanceByUnitId(unit.Guid);
+    }
+    void TriggerDeathSkills(int32_t unitId) override {
+        UnitManager* units = skills ? skills->Units() : nullptr;
+        if (UnitInstance* u = units ? units->GetUnitByGuid(unitId) : nullptr) skills->TriggerType3(*u);
+    }
+    void DestroySkillsOf(int32_t unitId) override {
+        if (skills) skills->DestroyInstanceByUnitId(unitId);
     }
     engine::Vector2 ViewHalfSize() const override { return viewHalf; }
     bool IsInScreen(engine::Vector2 p) const override {
