@@ -1,12 +1,13 @@
 // The saved battle of a long fight: 5,000 non-zero cells in each of the six refresh arrays, 30
 // hero skills, 10 reward entries. Ours: encode (the dense arrays made sparse, the text written)
 // and decode-plus-apply (the text read and checked, the cells written back into dense arrays),
-// in us per round trip and heap allocations per round trip. Baseline, in the same run: the JSON
+// in us of thread CPU time per round trip and heap allocations per round trip. Baseline, in the same run: the JSON
 // library's plain dump of the same document (already built) and its plain parse of the same text,
 // with nothing checked or applied. Printed: both times and baseline / ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -21,7 +22,17 @@ namespace {
 
 using namespace horde;
 using battle::BattleArchives;
-using Clock = std::chrono::steady_clock;
+
+// The thread's CPU time: the machines these run on are shared, and a wall clock would count the
+// time other work held the core.
+struct Clock {
+    using time_point = std::chrono::duration<double, std::micro>;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3);
+    }
+};
 
 constexpr size_t kCells = 5000;
 
@@ -74,7 +85,7 @@ struct Fixture {
 };
 
 // What saving does after reading the battle's fields: the arrays made sparse, the text written.
-void Encode(const Fixture& f, BattleArchives& a, std::string& text) {
+void Sparsify(const Fixture& f, BattleArchives& a) {
     a = f.header;
     BattleArchives::Sparsify(f.little.time, f.little.dim, a.curLittleRefreshTime);
     BattleArchives::Sparsify(f.little.count, f.little.dim, a.curLittleRefreshCount);
@@ -82,7 +93,6 @@ void Encode(const Fixture& f, BattleArchives& a, std::string& text) {
     BattleArchives::Sparsify(f.elite.count, f.elite.dim, a.curEliteRefreshCount);
     BattleArchives::Sparsify(f.boss.time, f.boss.dim, a.curBossRefreshTime);
     BattleArchives::Sparsify(f.boss.count, f.boss.dim, a.curBossRefreshCount);
-    text = a.ToJson();
 }
 
 // What resuming does with the text: read and check it, fill the level's dense arrays.
@@ -110,17 +120,21 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     Dense boss{f.boss.dim, f.boss.time, f.boss.count};
     BattleArchives a;
     std::string text;
-    Encode(f, a, text);
+    Sparsify(f, a);
+    text = a.ToJson();
     const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text);
 
-    double encodeUs = 0, decodeUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
+    double sparsifyUs = 0, encodeUs = 0, decodeUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
     int64_t runs = 0;
     size_t sink = 0;
     for (auto _ : state) {
         const uint64_t a0 = bench::HeapAllocations();
         const auto t0 = Clock::now();
-        Encode(f, a, text);
+        Sparsify(f, a);
+        const auto tw = Clock::now();
+        text = a.ToJson();
         const auto t1 = Clock::now();
+        sparsifyUs += (tw - t0).count();
         sink += DecodeApply(text, little, elite, boss);
         const auto t2 = Clock::now();
         const uint64_t a1 = bench::HeapAllocations();
@@ -130,10 +144,10 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
         const auto t4 = Clock::now();
         sink += dumped.size() + parsed.size();
         benchmark::DoNotOptimize(sink);
-        encodeUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        decodeUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
-        baseDumpUs += std::chrono::duration<double, std::micro>(t3 - t2).count();
-        baseParseUs += std::chrono::duration<double, std::micro>(t4 - t3).count();
+        encodeUs += (t1 - t0).count();
+        decodeUs += (t2 - t1).count();
+        baseDumpUs += (t3 - t2).count();
+        baseParseUs += (t4 - t3).count();
         allocs += static_cast<double>(a1 - a0);
         ++runs;
     }
@@ -141,6 +155,7 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     const double r = static_cast<double>(runs);
     state.counters["text_kb"] = static_cast<double>(text.size()) / 1024.0;
     state.counters["encode_us"] = encodeUs / r;
+    state.counters["of_which_sparsify_us"] = sparsifyUs / r;
     state.counters["decode_apply_us"] = decodeUs / r;
     state.counters["ours_us"] = (encodeUs + decodeUs) / r;
     state.counters["baseline_dump_parse_us"] = (baseDumpUs + baseParseUs) / r;

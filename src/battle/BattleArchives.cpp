@@ -25,9 +25,27 @@ using Json = nlohmann::json;
 
 namespace {
 
+// Whole numbers from 0 up to 99,999 (counts, indices, whole seconds) are written digit by digit:
+// below 100,000 the shortest text of a whole float is always its plain digits, so the text is the
+// one to_chars would give.
+char* WriteSmallWhole(char* w, uint32_t v) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n) *w++ = digits[--n];
+    *w++ = '.';
+    *w++ = '0';
+    return w;
+}
+
 // Writes the float at `w` (room for 32 characters) and returns the end.
 char* WriteFloat(char* w, float value) {
     if (!std::isfinite(value)) value = 0;
+    if (value >= 0 && value < 100000 && !std::signbit(value) && value == std::floor(value))
+        return WriteSmallWhole(w, static_cast<uint32_t>(value));
     char* end = std::to_chars(w, w + 32, value).ptr;
     char* exponent = std::find(w, end, 'e');
     if (std::find(w, exponent, '.') == exponent) {
@@ -40,17 +58,8 @@ char* WriteFloat(char* w, float value) {
     return end;
 }
 
-// Indices are small whole numbers: written without the general float path.
-char* WriteIndex(char* w, float v) {
-    if (!(v >= 0 && v < 1000) || v != std::floor(v)) return WriteFloat(w, v);
-    const int i = static_cast<int>(v);
-    if (i >= 100) *w++ = static_cast<char>('0' + i / 100);
-    if (i >= 10) *w++ = static_cast<char>('0' + i / 10 % 10);
-    *w++ = static_cast<char>('0' + i % 10);
-    *w++ = '.';
-    *w++ = '0';
-    return w;
-}
+// Indices are small whole numbers.
+char* WriteIndex(char* w, float v) { return WriteFloat(w, v); }
 
 }  // namespace
 

@@ -37,6 +37,9 @@ TEST(ArchiveFloatText, WritesTheShortestRoundTripTextWithAPoint) {
              {1e-7f, "1.0e-07"},
              {1.5e-7f, "1.5e-07"},
              {1e10f, "1.0e+10"},
+             {99999.0f, "99999.0"},
+             {100000.0f, "1.0e+05"},
+             {-0.0f, "-0.0"},
              {16777216.0f, "16777216.0"},
              {std::numeric_limits<float>::max(), "3.4028235e+38"},
              {std::numeric_limits<float>::quiet_NaN(), "0.0"},
@@ -54,6 +57,7 @@ TEST(ArchiveFloatText, EveryTextReadsBackAsTheSameFloatAndIsAJsonNumber) {
         float v;
         std::memcpy(&v, &b, sizeof v);
         if (!std::isfinite(v)) continue;
+        if (n % 2) v = std::floor(std::fabs(v)) < 2e5f ? std::floor(std::fabs(v)) : static_cast<float>(b % 200000);
         const std::string text = ArchiveFloatText(v);
         ASSERT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
         ASSERT_NE(text.find('.'), std::string::npos) << text;
