@@ -61,14 +61,9 @@ public:
             GameFramework::Log::Exception("GameLevelUtils.playSound failed: {0}", e.what());
         }
     }
-    // Experience and chests are the battle's progression: they reach it the way every unit's
-    // reward does, through the units' host.
-    void AddExp(int32_t amount) override {
-        if (UnitManager* units = battle_.UnitMgr()) units->Host().AddExp(amount);
-    }
-    void BoxDropSkill(int32_t type, float value) override {
-        if (UnitManager* units = battle_.UnitMgr()) units->Host().BoxDropSkill(type, value);
-    }
+    void AddExp(int32_t amount) override { battle_.AddExp(amount); }
+    void BoxDropSkill(int32_t type, float value) override { battle_.BoxDropSkill(type, value); }
+    void SetDamageDic(int32_t groupId, int32_t damage) override { battle_.SetDamageDic(groupId, damage); }
 
 private:
     BattleManager& battle_;

@@ -14,10 +14,14 @@
 #include "battle/units/UnitWrapper.h"
 #include "battle/ConfigRecords.h"
 
+#include "battle/units/FramesAnimation.h"
 #include "battle/units/GameAgent.h"
 #include "battle/units/UnitTypes.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Tween.h"
+#include "engine/render/Renderer.h"
 
 namespace horde::battle {
 
@@ -33,9 +37,15 @@ public:
     bool isBreakMove = false;
     bool isHurt = false;
     float hurtAnimTime = 0;
-    float fillPhase = 0;  // the hit flash written to the monster material's "_FillPhase"
+    float fillPhase = 0;  // the hit flash last written to the monster material's "_FillPhase"
     bool frozen = false;  // the freeze tint ("_MainColor") is on
     GameAgent agent;
+    // Taken from the object each time it is placed: the first skeleton below it, the renderer the
+    // flash, tint and fade go to (the skeleton's, else the object's own), its flip-book.
+    engine::Handle<engine::SkeletonAnimation> skeleton;
+    engine::Handle<engine::Renderer> rendererAnim;
+    engine::Handle<FramesAnimation> FA1;
+    engine::TweenId squashTween;  // the squash step running, if any
 
     void Tick(UnitManager& mgr, float dt);
     void StartSkill(UnitManager& mgr);
@@ -47,8 +57,15 @@ public:
     void EnterSkillState(UnitManager& mgr, int32_t skillAnim);
     void SkillFinish(UnitManager& mgr);
     void EnemyHurt(UnitManager& mgr, int32_t amount);
-    void EnemyFrozen() { frozen = true; }
-    void EnemyUnfreeze() { frozen = false; }
+    // The freeze tint: "_MainColor" light blue and the flip-book paused, or white and running.
+    void EnemyFrozen();
+    void EnemyUnfreeze();
+    // "run" looping on the skeleton, else the flip-book from its start, looping.
+    void PlayRun();
+    // Before the object is pooled or destroyed, and before a reused wrapper's next life: its
+    // tweens killed, its skeleton's tracks (and their handlers) and flip-book callback dropped,
+    // flash, tint and fade undone. Nothing of one life reaches the next.
+    void DropPresentation(UnitInstance& unit);
     // Knock-back (curRepel, 0.08 a frame) and stagger (curStiffness, seconds).
     void CheckBreakMove(UnitManager& mgr, float dt);
     bool CheckDeath(UnitManager& mgr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/BattleManager.h"
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "engine/core/World.h"
@@ -146,6 +147,9 @@ void UnitManager::Init() {
     unit.sid = engine::crowd::kNoAgent;
     unit.Bind(this, h);
     unit.goPosition = {};
+    // A resumed battle's hero comes back with the hit points it was saved with.
+    const HeroSave* save = host_->HasArchives() && heroHost_ ? heroHost_->SavedHero() : nullptr;
+    unit.archivedHp = save ? save->curHp : -1;
     bool hasRow = unit.InitInstance(param, id);
     player_.w.unit = h;
     player_.w.templateId = param.templateId;
@@ -253,6 +257,7 @@ void UnitManager::Tick(float deltaTime) {
     TickEnemy(deltaTime);
     TickBullet(deltaTime);
     TickAllItem(deltaTime);
+    BattleManager::Trace("collisions");  // a step of its own in the battle's frame trace
     DealCollisionAllEntity();
     ReleasePending();
 }
@@ -563,6 +568,7 @@ void UnitManager::ParkObject(UnitInstance& unit) {
 void UnitManager::ReleaseEnemy(EnemyInstance& enemy) {
     uint32_t slot = enemy.w.unit.index;
     UnitInstance& unit = store_.At(slot);
+    enemy.DropPresentation(unit);
     if (engine::crowd::CrowdSimulator* crowd = host_->Crowd(); crowd && unit.sid != engine::crowd::kNoAgent)
         crowd->DeleteAgent(unit.sid);
     unit.sid = engine::crowd::kNoAgent;
