@@ -73,9 +73,10 @@ public:
     bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const override;
     void StartSkill(UnitInstance& unit) override;
     void UnitDied(UnitInstance& unit) override;
-    // On-death skills and skill tear-down by unit id, and what items ask (BattleUnitHostItem.cpp).
+    // On-death skills and skill tear-down by unit id.
     void TriggerDeathSkills(int32_t unitId) override;
     void DestroySkillsOf(int32_t unitId) override;
+    // What items ask (BattleUnitHostItem.cpp).
     bool CreatingSkillParentPos(int32_t skillGuid, engine::Vector2& out) const override;
     void TriggerGuidePlot(int32_t plotId) override;
     engine::Vector2 ViewHalfSize() const override;

@@ -1,9 +1,8 @@
 // What items ask of the live battle: the place a creating skill was cast from and the tutorial
-// step of the scripts.
+// step of the scripts. (The on-death skills of every kind are answered in BattleUnitHost.cpp.)
 #include "battle/BattleManager.h"
 #include "battle/units/BattleUnitHost.h"
 #include "battle/units/SkillManager.h"
-#include "battle/units/UnitManager.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
