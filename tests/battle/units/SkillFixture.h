@@ -2,6 +2,7 @@
 // Skills over the stand-in battle of UnitFixture: the host answers skill questions from a real
 // SkillManager, and the services hold table rows written by the test.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,7 +38,10 @@ public:
     float SoundSkillInterval() const override { return soundInterval; }
     float Random100() override { return random; }
     void PlaySound(int32_t id) override { sounds.push_back(id); }
-    void AddExp(int32_t amount) override { exp += amount; }
+    void AddExp(int32_t amount) override {
+        exp += amount;
+        if (onExp) onExp();
+    }
 
     std::map<int32_t, std::shared_ptr<SkillConfigInfo>> skills;
     std::vector<std::shared_ptr<DropSkillConfigInfo>> drops;
@@ -46,6 +50,7 @@ public:
     float random = 50;
     std::vector<int32_t> sounds;
     int32_t exp = 0;
+    std::function<void()> onExp;  // e.g. the battle ending inside a cast
 };
 
 class SkillHost : public FakeHost {
