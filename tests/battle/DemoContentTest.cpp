@@ -13,6 +13,8 @@
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
 #include "battle/TableManager.h"
+#include "battle/units/ItemInstance.h"
+#include "battle/units/UnitManager.h"
 #include "engine/assets/ContentCatalog.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/World.h"
@@ -137,6 +139,38 @@ TEST_F(DemoTablesTest, EveryNamedIdExists) {
     for (int32_t s : tables.soundSkillIdList) EXPECT_TRUE(HasSkill(s)) << s;
     for (int32_t t : tables.battleBoxGuide) EXPECT_TRUE(HasUnit(t)) << t;
     for (int32_t g : tables.NewPlayerGuideSkills) EXPECT_TRUE(tables.GetDropSkillConfigInfoByGroupId(g)) << g;
+}
+
+// Items and posts load their objects, pick-up effects and the chest arrow by address: each must be
+// there and build, or the drop never shows (or waits for ever for its effect).
+TEST_F(DemoTablesTest, EveryItemAndPostHasItsObjectsCatalogued) {
+    ASSERT_TRUE(*result);
+    auto catalog = engine::ContentCatalog::Parse(ReadText(Demo() / "catalog.json"));
+    ASSERT_TRUE(catalog) << catalog.error();
+    RegisterBattleComponentTypes();
+    engine::World world;
+    auto builds = [&](const std::string& address) {
+        const engine::CatalogEntry* entry = catalog.value().Find(address);
+        ASSERT_TRUE(entry) << address;
+        auto prefab = engine::TemplateAsset::Build(*entry, ReadText(Demo() / entry->file), world);
+        EXPECT_TRUE(prefab) << address << ": " << prefab.error();
+    };
+    auto other = [](std::string_view name) {
+        std::string address(UnitManager::otherPath);
+        return address.replace(address.find("{0}"), 3, name);
+    };
+    for (const auto& [id, unit] : tables.UnitTable()) {
+        UnitType type = static_cast<UnitType>(unit->type);
+        if (type != UnitType::Item && type != UnitType::Obstacle) continue;
+        builds(UnitManager::GetResourcePath(unit->resPath, type));
+        std::string_view effect = ItemInstance::PickEffectName(unit->resPath);
+        if (!effect.empty()) builds(other(effect));
+    }
+    if (!tables.battleBoxGuide.empty()) builds(other(ItemInstance::kBoxGuideName));
+    for (const auto& [id, skill] : tables.SkillTable()) {
+        if (skill->effectType != 3) continue;
+        for (int32_t t : skill->effectParam2) EXPECT_TRUE(HasUnit(t)) << "skill " << id << " drops " << t;
+    }
 }
 
 // The skill shapes the demo shows off: a levelled hero weapon, a passive line, the dash, and bullets

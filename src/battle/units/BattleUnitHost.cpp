@@ -25,7 +25,7 @@ void BattleUnitHost::GetAsset(std::string_view address, AssetCallback callback) 
 int32_t BattleUnitHost::HeroId() const { return battle_.HeroId; }
 int32_t BattleUnitHost::BaseHp() const { return battle_.GetHeroBaseHp(); }
 int32_t BattleUnitHost::BaseAttack() const { return battle_.GetHeroBaseAttack(); }
-bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
+bool BattleUnitHost::HasArchives() const { return battle_.HasArchives(); }
 void BattleUnitHost::ShowHeal(const UnitInstance& unit, int32_t amount) {
     JumpNumberManager* numbers = battle_.JumpNumberMgr();
     engine::GameObject* object = unit.UnitSceneObject.Get();

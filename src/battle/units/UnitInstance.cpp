@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "foundation/Log.h"
 
 namespace horde::battle {
@@ -454,19 +458,26 @@ void UnitInstance::SetTransform() {
 }
 
 void UnitInstance::TrySetParticleSystemSortingOrder(engine::GameObject* object, int order) {
-    // The engine has no particle renderers yet; the order is kept by the caller's kind.
-    (void)object;
-    (void)order;
+    if (!object) return;
+    std::vector<engine::ParticleSystem*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::ParticleSystem* p : found) p->sortingOrder = order;
 }
 
 void UnitInstance::TrySetSpriteRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    std::vector<engine::SpriteRenderer*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::SpriteRenderer* r : found) r->sortingOrder = order;
 }
 
 void UnitInstance::TrySetSkeletonRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    // A skeleton is drawn by the renderer on its own object.
+    std::vector<engine::SkeletonAnimation*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::SkeletonAnimation* s : found)
+        if (engine::Renderer* r = s->gameObject()->GetComponent<engine::Renderer>()) r->sortingOrder = order;
 }
 
 }  // namespace horde::battle

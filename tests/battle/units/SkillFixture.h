@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "battle/units/SkillManager.h"
@@ -42,6 +43,7 @@ public:
         exp += amount;
         if (onExp) onExp();
     }
+    void BoxDropSkill(int32_t type, float value) override { boxes.push_back({type, value}); }
 
     std::map<int32_t, std::shared_ptr<SkillConfigInfo>> skills;
     std::vector<std::shared_ptr<DropSkillConfigInfo>> drops;
@@ -51,6 +53,7 @@ public:
     std::vector<int32_t> sounds;
     int32_t exp = 0;
     std::function<void()> onExp;  // e.g. the battle ending inside a cast
+    std::vector<std::pair<int32_t, float>> boxes;
 };
 
 class SkillHost : public FakeHost {
