@@ -24,9 +24,14 @@ void SkillManager::UnInit() {
     loopUseStateDic.clear();
     skillSoundTimeDic.clear();
     loopCheckInterval = 1;
-    for (auto& [id, skill] : all_) skill->isDestroy = true;
+    // A battle can end inside a skill's own tick: the walk in progress still holds its snapshot,
+    // so the instances wait for the end of that tick like any other destroyed one.
+    for (auto& [id, skill] : all_) {
+        skill->isDestroy = true;
+        if (ticking_) graveyard_.push_back(std::move(skill));
+    }
     all_.clear();
-    graveyard_.clear();
+    if (!ticking_) graveyard_.clear();
 }
 
 int32_t SkillManager::HeroGuid() const { return units_ ? units_->GetPlayerUnitGuid() : 0; }
@@ -200,17 +205,18 @@ void SkillManager::CheckLoopSkill() {
 }
 
 void SkillManager::Tick(float deltaTime) {
+    ticking_ = true;
     // A hero skill's tick may destroy or add hero skills (evolution, granted skills): walk a copy,
     // whose destroyed entries stay readable until the safe point below.
     tickScratch_ = allHeroSkillList;
     for (SkillInstance* s : tickScratch_)
         if (!s->isDestroy) s->Tick(deltaTime);
-    keyScratch_.clear();
-    for (const auto& [id, s] : skillInstDic) keyScratch_.push_back(id);
-    for (int32_t id : keyScratch_) {
-        auto it = skillInstDic.find(id);
-        if (it != skillInstDic.end() && !it->second->isDestroy) it->second->Tick(deltaTime);
-    }
+    // A snapshot of the instances themselves: one destroyed meanwhile is flagged and stays readable
+    // in the graveyard until the safe point below, so no lookup per instance is needed.
+    tickScratch_.clear();
+    for (const auto& [id, s] : skillInstDic) tickScratch_.push_back(s);
+    for (SkillInstance* s : tickScratch_)
+        if (!s->isDestroy) s->Tick(deltaTime);
     keyScratch_.clear();
     for (const auto& [unit, list] : loopSkillDic) keyScratch_.push_back(unit);
     for (int32_t unit : keyScratch_) {
@@ -231,6 +237,7 @@ void SkillManager::Tick(float deltaTime) {
     if (services_)
         for (int32_t id : services_->SoundSkillIds())
             if (auto it = skillSoundTimeDic.find(id); it != skillSoundTimeDic.end()) it->second -= deltaTime;
+    ticking_ = false;
     ReleaseDestroyed();
 }
 

@@ -151,6 +151,7 @@ private:
     std::vector<SkillInstance*> heroScratch_;
     std::vector<SkillInstance*> tickScratch_;
     std::vector<int32_t> warnedRows_;
+    bool ticking_ = false;  // inside Tick: nothing is freed before its end
     std::vector<SkillInstance*> singleScratch_;
 };
 

@@ -289,6 +289,32 @@ TEST_F(SkillEffectsTest, TargetTypeElevenAimsNearAnotherSkillsFirstUnit) {
     EXPECT_EQ(units->Get(units->GetBulletInstanceList().back())->targetPos, (engine::Vector2{}));
 }
 
+// A cast can end the battle (the last boss falls, the hero dies): the skills are torn down while
+// the tick still walks them, and the rest of that walk must touch nothing freed.
+TEST_F(SkillEffectsTest, BattleEndingInsideACastFreesNothingTheTickStillWalks) {
+    UnitInstance& hero = StartHero();
+    UnitInstance& monster = MonsterAt({2, 0}, 100);
+    for (int32_t id : {8001, 8002}) {
+        SkillConfigInfo& r = Skill(id, id / 10);
+        r.triggerType = 1;
+        r.triggerParam1 = 1;
+        r.effectType = 4;
+        r.effectParam1 = {1};
+    }
+    Give(hero.Guid, 8001);
+    Give(hero.Guid, 8002);
+    Give(monster.Guid, 8001);
+    Give(monster.Guid, 8002);
+    services.onExp = [&] {
+        services.onExp = nullptr;
+        skills->UnInit();
+    };
+    skills->Tick(0.016f);
+    EXPECT_EQ(services.exp, 1);  // the others were torn down before their turn
+    EXPECT_EQ(skills->InstanceCount(), 0u);
+    skills->Tick(0.016f);
+}
+
 // A refused upgrade (no row for the next level) leaves the persistent weapon's units in place;
 // a real one replaces them with the new level's.
 TEST_F(SkillEffectsTest, PersistentWeaponKeepsItsUnitsWhenAnUpgradeIsRefused) {

@@ -2,6 +2,7 @@
 // Skills over the stand-in battle of UnitFixture: the host answers skill questions from a real
 // SkillManager, and the services hold table rows written by the test.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -38,7 +39,10 @@ public:
     float SoundSkillInterval() const override { return soundInterval; }
     float Random100() override { return random; }
     void PlaySound(int32_t id) override { sounds.push_back(id); }
-    void AddExp(int32_t amount) override { exp += amount; }
+    void AddExp(int32_t amount) override {
+        exp += amount;
+        if (onExp) onExp();
+    }
     void BoxDropSkill(int32_t type, float value) override { boxes.push_back({type, value}); }
 
     std::map<int32_t, std::shared_ptr<SkillConfigInfo>> skills;
@@ -48,6 +52,7 @@ public:
     float random = 50;
     std::vector<int32_t> sounds;
     int32_t exp = 0;
+    std::function<void()> onExp;  // e.g. the battle ending inside a cast
     std::vector<std::pair<int32_t, float>> boxes;
 };
 
