@@ -343,6 +343,14 @@ TEST_F(EnemyLookTest, TheFreezeTintColoursOnlyThisMonster) {
     EXPECT_EQ(b.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
     a.EnemyUnfreeze();
     EXPECT_EQ(a.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
+    // A flip-book monster's frames stop while it is frozen.
+    FramesAnimation* fa = mgr->Get(b.w.unit)->UnitSceneObject->AddComponent<FramesAnimation>();
+    b.FA1 = fa;
+    fa->AnimPlay(true, 0, 0);
+    b.EnemyFrozen();
+    EXPECT_EQ(fa->status, anim_status::pause);
+    b.EnemyUnfreeze();
+    EXPECT_EQ(fa->status, anim_status::running);
 }
 
 TEST_F(EnemyLookTest, RunLoopsASkillAnimationStandsTheMonsterThenRunsAgain) {
