@@ -229,7 +229,12 @@ void EnemyInstance::EnterSkillState(UnitManager& mgr, int32_t skillAnim) {
     }));
 }
 
-void EnemyInstance::SkillFinish(UnitManager& mgr) { ChangeStatus(mgr, UnitInstanceState::Run); }
+void EnemyInstance::SkillFinish(UnitManager& mgr) {
+    ChangeStatus(mgr, UnitInstanceState::Run);
+    // Ready for the next loop skill (the skill manager ignores a monster without loop skills).
+    if (UnitSkillHooks* skills = mgr.Host().Skills())
+        if (const UnitInstance* unit = mgr.Get(w.unit)) skills->SetLoopUseState(unit->Guid, true);
+}
 
 void EnemyInstance::EnemyHurt(UnitManager& mgr, int32_t amount) {
     UnitInstance* unit = mgr.Get(w.unit);

@@ -3,13 +3,15 @@
 // little state that is its own. The unit manager owns them in per-kind arenas with stable
 // addresses and hands out pointers for the span of a call.
 //
-// Their per-frame behaviour (enemy chase and death, bullet flight, item pick-up, obstacle
-// skills) belongs to each kind's own update. What is here places the scene object once it has
-// arrived, keeps the unit's grid cell, and otherwise leaves the unit standing: the movement and
-// death rules of each kind fill in behind these names.
+// Each kind has its own file: the hero (PlayerInstance), bullets (BulletInstance), items
+// (ItemInstance), obstacles (ObstacleInstance); the monster is declared here and lives in
+// EnemyInstance.cpp.
 #include <cstdint>
 
 #include "battle/units/BulletInstance.h"
+#include "battle/units/ItemInstance.h"
+#include "battle/units/ObstacleInstance.h"
+#include "battle/units/UnitWrapper.h"
 #include "battle/ConfigRecords.h"
 
 #include "battle/units/FramesAnimation.h"
@@ -25,15 +27,6 @@ namespace horde::battle {
 
 class UnitManager;
 class UnitInstance;
-
-// Common bookkeeping of a wrapper in its arena.
-struct UnitWrapperState {
-    UnitHandle unit{};            // null while the wrapper is idle (pooled or free)
-    uint32_t arenaIndex = 0;      // position in the manager's arena of its kind
-    int32_t templateId = 0;
-    bool destroyed = false;       // unregistered; its release waits for the frame's safe point
-    bool objectReleased = false;  // the battle-end clear took its object (ClearAll*)
-};
 
 // A monster (EnemyInstance.cpp): its state machine, chase, knock-back, hit timeline and death.
 class EnemyInstance {
@@ -81,19 +74,6 @@ public:
     bool IsBoss(UnitManager& mgr);
     // Where a new non-boss monster of that row enters (the appear rules of BattleUtilsSpawn).
     static engine::Vector2 AppearPosition(UnitManager& mgr, const UnitInstanceParam& param, const UnitConfigInfo& row);
-};
-
-class ItemInstance {
-public:
-    UnitWrapperState w;
-    bool isPicking = false;  // flying to the hero
-    float pickUpTime = 0;    // seconds of recoil before it flies
-    void Tick(UnitManager& mgr, float dt);
-};
-
-class ObstacleInstance {
-public:
-    UnitWrapperState w;
 };
 
 }  // namespace horde::battle
