@@ -1,5 +1,5 @@
-// What items (and the deaths of every kind) ask of the live battle: the on-death skills, the
-// place a creating skill was cast from, and the tutorial step of the scripts.
+// What items ask of the live battle: the place a creating skill was cast from and the tutorial
+// step of the scripts.
 #include "battle/BattleManager.h"
 #include "battle/units/BattleUnitHost.h"
 #include "battle/units/SkillManager.h"
@@ -9,17 +9,6 @@
 #include "script/ScriptContract.h"
 
 namespace horde::battle {
-
-void BattleUnitHost::TriggerDeathSkills(int32_t unitId) {
-    SkillManager* skills = battle_.SkillMgr();
-    UnitManager* units = battle_.UnitMgr();
-    if (!skills || !units) return;
-    if (UnitInstance* unit = units->GetUnitByGuid(unitId)) skills->TriggerType3(*unit);
-}
-
-void BattleUnitHost::DestroySkillsOf(int32_t unitId) {
-    if (SkillManager* skills = battle_.SkillMgr()) skills->DestroyInstanceByUnitId(unitId);
-}
 
 bool BattleUnitHost::CreatingSkillParentPos(int32_t skillGuid, engine::Vector2& out) const {
     SkillManager* skills = battle_.SkillMgr();
