@@ -7,8 +7,10 @@
 
 #include "battle/units/AnimPlayOverEvent.h"
 #include "battle/units/SkeletalAnimUtils.h"
+#include "engine/assets/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/lua/LuaClass.h"
+#include "engine/render/Material.h"
 
 namespace horde::battle {
 
@@ -59,12 +61,69 @@ engine::AnimEventType KindOf(const std::string& k) {
     return T::Event;
 }
 
+// A picture from a sprite or a whole texture the scripts loaded. The assets carry the texture's
+// address and the picture's size, not pixels: the picture stands for the texture by name.
+std::optional<engine::Picture> PictureOf(const LuaValue& v) {
+    const lua::LuaObject* o = v.TryGet<lua::LuaObject>();
+    if (!o) return std::nullopt;
+    if (std::shared_ptr<engine::SpriteAsset> sprite = o->GetShared<engine::SpriteAsset>()) {
+        auto t = std::make_shared<engine::Texture>();
+        t->name = sprite->texture();
+        engine::SpriteRect r = sprite->rect();
+        engine::Picture p;
+        p.width = r.width;
+        p.height = r.height;
+        t->width = std::max(1, static_cast<int>(std::fmin(std::fmax(r.width, 1.0f), 16384.0f)));
+        t->height = std::max(1, static_cast<int>(std::fmin(std::fmax(r.height, 1.0f), 16384.0f)));
+        p.texture = std::move(t);
+        p.pivot = {sprite->pivotX(), sprite->pivotY()};
+        p.pixelsPerUnit = sprite->pixelsPerUnit();
+        return p;
+    }
+    if (std::shared_ptr<engine::TextureAsset> tex = o->GetShared<engine::TextureAsset>()) {
+        auto t = std::make_shared<engine::Texture>();
+        t->name = tex->address();
+        t->width = std::clamp(tex->width(), 1, 16384);
+        t->height = std::clamp(tex->height(), 1, 16384);
+        return engine::Picture::WholeTexture(std::move(t));
+    }
+    return std::nullopt;
+}
+
+// Up to 1024 entries of a list the scripts handed over.
+template <typename F>
+void EachOf(const LuaValue& v, F fn) {
+    auto* tbl = v.TryGet<lua::LuaTable>();
+    if (!tbl) return;
+    const lua_Integer n = std::min<lua_Integer>(tbl->Length(), 1024);
+    for (lua_Integer i = 1; i <= n; ++i) fn(tbl->Get(i));
+}
+
 }  // namespace
 
 void RegisterAnimBindings(lua::LuaEnv& env) {
     lua::LuaClass<SkeletonAnimation>(env, "SkeletonAnimation")
         .Property("timeScale", [](SkeletonAnimation& s) { return s.timeScale; },
                   [](SkeletonAnimation& s, float v) { s.timeScale = std::isfinite(v) ? v : 1.0f; });
+
+    lua::LuaClass<engine::Material>(env, "Material")
+        .Property("name", [](engine::Material& m) { return m.name; })
+        .Property("renderQueue", [](engine::Material& m) { return m.renderQueue; })
+        .Method("SetFloat", [](engine::Material& m, std::string name, float v) { m.SetFloat(name, v); })
+        .Method("GetFloat", [](engine::Material& m, std::string name) { return m.GetFloat(name); })
+        .Method("HasFloat", [](engine::Material& m, std::string name) { return m.HasFloat(name); })
+        .Method("SetColor", [](engine::Material& m, std::string name, float r, float g, float b, std::optional<float> a) {
+            m.SetColor(name, {r, g, b, a.value_or(1.0f)});
+        })
+        .Method("GetColor", [](engine::Material& m, std::string name) {
+            engine::Color c = m.GetColor(name);
+            return std::tuple<float, float, float, float>(c.r, c.g, c.b, c.a);
+        })
+        .StaticMethod("New", [](std::optional<std::string> name) {
+            auto m = std::make_shared<engine::Material>();
+            m->name = name.value_or("");
+            return m;
+        });
 
     lua::LuaClass<U>(env, "SkeletalAnimUtils")
         .StaticMethod("Get", [](engine::GameObject* go) { return go ? go->GetComponent<SkeletonAnimation>() : nullptr; })
@@ -124,6 +183,36 @@ void RegisterAnimBindings(lua::LuaEnv& env) {
         })
         .StaticMethod("SetAttachmentAlpha", [](SkeletonAnimation* s, std::string skin, std::string slot, std::string att, float a) {
             return U::SetAttachmentAlpha(s, skin, slot, att, a);
+        })
+        // A sprite or texture asset; the repack flag is optional.
+        .StaticMethod("ReplaceSlotAttachment", [](SkeletonAnimation* s, std::string slot, std::string att, LuaValue picture,
+                                                  std::optional<bool> repack) {
+            std::optional<engine::Picture> p = PictureOf(picture);
+            return p && U::ReplaceSlotAttachment(s, slot, att, *p, repack.value_or(false));
+        })
+        .StaticMethod("ReplaceSlotAttachments", [](SkeletonAnimation* s, LuaValue slots, LuaValue atts, LuaValue pictures,
+                                                   std::optional<bool> repack) {
+            std::vector<std::string> sv, av;
+            std::vector<engine::Picture> pv;
+            EachOf(slots, [&](const LuaValue& v) { sv.push_back(TextOf(v)); });
+            EachOf(atts, [&](const LuaValue& v) { av.push_back(TextOf(v)); });
+            // A picture the scripts got wrong leaves an empty one in its place, so the lists stay
+            // aligned and that slot shows nothing rather than its neighbour's picture.
+            EachOf(pictures, [&](const LuaValue& v) { pv.push_back(PictureOf(v).value_or(engine::Picture{})); });
+            return U::ReplaceSlotAttachments(s, sv, av, pv, repack.value_or(false));
+        })
+        .StaticMethod("SetMaterialOverride", [](SkeletonAnimation* s, std::string shader, int queue) {
+            return U::SetMaterialOverride(s, shader, queue);
+        })
+        .StaticMethod("SetSlotMaterialOverride", [](SkeletonAnimation* s, std::string slot, std::shared_ptr<engine::Material> m) {
+            return U::SetSlotMaterialOverride(s, slot, std::move(m));
+        })
+        .StaticMethod("SetAllSlotMaterialOverride", [](SkeletonAnimation* s, std::shared_ptr<engine::Material> m) {
+            U::SetAllSlotMaterialOverride(s, std::move(m));
+        })
+        .StaticMethod("ClearCustomSlotMaterials", [](SkeletonAnimation* s) { U::ClearCustomSlotMaterials(s); })
+        .StaticMethod("GetSlotMaterial", [](SkeletonAnimation* s, std::string slot) {
+            return s && s->valid() ? s->GetSlotMaterial(s->data()->FindSlot(slot)) : std::shared_ptr<engine::Material>();
         })
         .StaticMethod("GetBonePosition", [](SkeletonAnimation* s, std::string bone, std::string anim, float time) {
             engine::Vector3 p = U::GetBonePosition(s, bone, anim, time);

@@ -89,6 +89,7 @@ public:
     void AddKillMonsterCount() override;
     void BossDeath(int32_t templateId) override;
     void PlayMonsterHitSound() override;
+    FramesAnimation* TakeDeathFragment() override;
     void RefreshBossHp() override;
     void SetTargetInfoVisible(bool visible) override;
     UnitSkillHooks* Skills() override;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/BattleManager.h"
+#include "battle/FragmentManager.h"
 #include "battle/LevelManager.h"
 #include "battle/units/BattleUnitHost.h"
 #include "foundation/Log.h"
@@ -36,6 +37,10 @@ BattleUtils::SpawnView BattleUnitHost::EnemySpawnView() const {
 
 ConfigRef<LevelBaseConfigInfo> BattleUnitHost::LevelConfig() const { return battle_.CurLevelConfig(); }
 bool BattleUnitHost::IsBattleOver() const { return battle_.IsGameOver(); }
+FramesAnimation* BattleUnitHost::TakeDeathFragment() {
+    FragmentManager* fragments = battle_.FragmentMgr();
+    return fragments ? fragments->GetFragmentFromPool() : nullptr;
+}
 void BattleUnitHost::AddKillMonsterCount() { battle_.AddKillMonsterCount(); }
 void BattleUnitHost::BossDeath(int32_t templateId) {
     if (LevelManager* level = battle_.LevelMgr()) level->BossDeath(templateId);

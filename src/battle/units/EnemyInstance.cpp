@@ -293,6 +293,18 @@ bool EnemyInstance::CheckDeath(UnitManager& mgr) {
     return unit->isDeath;
 }
 
+// The burst is taken from the pool when it plays, not when the monster is placed: a monster pooled
+// without dying would otherwise hold one that never plays and so never goes back.
+void EnemyInstance::PlayDeathFragments(UnitManager& mgr, Vector2 at) {
+    FramesAnimation* burst = mgr.Host().TakeDeathFragment();
+    if (!burst || !BattleUtils::IsFinite(at)) return;
+    engine::Transform* t = burst->transform();
+    t->SetEulerAngles({0, 0, 0});
+    t->SetPosition({at.x, at.y, 0});
+    t->SetLocalScale({1, 1, 1});
+    burst->AnimPlay(false, 0, 0);
+}
+
 void EnemyInstance::HurtAnim(UnitManager& mgr, float dt) {
     if (!isHurt) return;
     UnitInstance* unit = mgr.Get(w.unit);
@@ -329,6 +341,7 @@ void EnemyInstance::HurtAnim(UnitManager& mgr, float dt) {
     isHurt = false;
     hurtAnimTime = 0;
     unit->goScale = {sigma * s, s, s};
+    if (unit->isDeath) PlayDeathFragments(mgr, unit->goPosition);
     // A boss with a "die" animation is finished by it (AfterDeath); everyone else ends here.
     if (unit->isDeath && boss && SkeletalAnimUtils::HasAnimation(skeleton.Get(), "die")) return;
     fillPhase = 0;

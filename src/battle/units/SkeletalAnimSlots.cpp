@@ -287,7 +287,7 @@ void SkeletalAnimUtils::ClearCustomSlotMaterials(Skel* s) {
 
 engine::Material* SkeletalAnimUtils::GetSlotMaterial(Skel* s, std::string_view slot) {
     if (!Valid(s)) return nullptr;
-    return s->GetSlotMaterial(s->data()->FindSlot(slot));
+    return s->GetSlotMaterial(s->data()->FindSlot(slot)).get();
 }
 
 }  // namespace horde::battle

@@ -20,6 +20,8 @@
 
 namespace horde::battle {
 
+class FramesAnimation;
+
 class CellGridManager;
 class UnitInstance;
 
@@ -118,6 +120,9 @@ public:
     virtual void AddExp(int32_t amount) { (void)amount; }
     virtual void BoxDropSkill(int32_t type, float value) { (void)type; (void)value; }
     virtual void PlayMonsterHitSound() {}
+    // A death-fragment burst from the battle's pool, which takes it back when it has played;
+    // null when there is none.
+    virtual FramesAnimation* TakeDeathFragment() { return nullptr; }
     // On-death skills of the unit, then its skills torn down.
     virtual void TriggerDeathSkills(int32_t unitId) { (void)unitId; }
     virtual void DestroySkillsOf(int32_t unitId) { (void)unitId; }

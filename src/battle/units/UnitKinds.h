@@ -70,6 +70,8 @@ public:
     void CheckBreakMove(UnitManager& mgr, float dt);
     bool CheckDeath(UnitManager& mgr);
     void HurtAnim(UnitManager& mgr, float dt);
+    // The death-fragment burst where the monster died.
+    void PlayDeathFragments(UnitManager& mgr, engine::Vector2 at);
     void AfterDeath(UnitManager& mgr);
     bool IsBoss(UnitManager& mgr);
     // Where a new non-boss monster of that row enters (the appear rules of BattleUtilsSpawn).

@@ -35,14 +35,15 @@ const SkinData* SkeletonAnimation::AddCustomSkin(SkinData skin) {
     return customSkins_.back().get();
 }
 
-Material* SkeletonAnimation::GetSlotMaterial(int slot) const {
+std::shared_ptr<Material> SkeletonAnimation::GetSlotMaterial(int slot) const {
     if (!skeleton_ || slot < 0 || static_cast<size_t>(slot) >= skeleton_->slots().size()) return nullptr;
     const AttachmentData* a = skeleton_->slots()[static_cast<size_t>(slot)].attachment;
     if (!a) return nullptr;
-    if (a->material) return a->material.get();
+    if (a->material) return a->material;
     for (const auto& atlas : atlases)
         if (atlas)
-            if (const AtlasRegion* r = atlas->FindRegion(a->path)) return atlas->PageMaterial(*r);
+            if (const AtlasRegion* r = atlas->FindRegion(a->path))
+                return atlas->PageMaterial(*r) ? atlas->pages[static_cast<size_t>(r->page)].material : nullptr;
     return nullptr;
 }
 
@@ -91,7 +92,7 @@ const Material* SkeletonAnimation::SlotMaterialOverride(int slot) const {
 
 const Material* SkeletonAnimation::DrawnMaterial(int slot) const {
     if (const Material* m = SlotMaterialOverride(slot)) return m;
-    const Material* page = GetSlotMaterial(slot);
+    const Material* page = GetSlotMaterial(slot).get();
     if (const Material* m = MaterialOverride(page)) return m;
     return page;
 }

@@ -40,7 +40,7 @@ public:
 
     // The atlas-page material of the slot's region or mesh attachment: the one a run-time
     // attachment carries, else its region's page in the atlases. Null without either.
-    Material* GetSlotMaterial(int slot) const;
+    std::shared_ptr<Material> GetSlotMaterial(int slot) const;
     // Every atlas page material, first atlas first (each once).
     void AtlasMaterials(std::vector<Material*>& out) const;
     // Draw `replacement` wherever `original` would be drawn; null replacement removes it.

@@ -68,3 +68,35 @@ TEST_F(AnimBindingsTest, ADestroyedObjectOrBadArgumentsDoNothing) {
 
 }  // namespace
 }  // namespace horde::battle
+
+namespace horde::battle {
+namespace {
+
+TEST_F(AnimBindingsTest, ScriptsReadAndOverrideSlotMaterials) {
+    auto atlas = engine::Atlas::Parse(R"({"pages": [ { "name": "arm.png", "width": 8, "height": 8,
+        "material": { "name": "arm", "floats": { "_FillPhase": 0 } } } ],
+        "regions": [ { "name": "fist", "width": 8, "height": 8 } ] })");
+    ASSERT_TRUE(atlas) << atlas.error();
+    skel->atlases.push_back(atlas.value());
+    Run(R"(
+        local U = Core.SkeletalAnimUtils
+        s = U.Get(hero)
+        local page = U.GetSlotMaterial(s, "hand")
+        assert(page and page.name == "arm" and page:HasFloat("_FillPhase"))
+        assert(U.GetSlotMaterial(s, "foot") == nil)
+        assert(U.SetMaterialOverride(s, "NoSuchShader", 3000) == false)
+        local own = Core.Material.New("own")
+        own:SetColor("_MainColor", 0.5, 0.25, 1)
+        local r, g, b, a = own:GetColor("_MainColor")
+        assert(r == 0.5 and g == 0.25 and b == 1 and a == 1)
+        assert(U.SetSlotMaterialOverride(s, "hand", own))
+        assert(not U.SetSlotMaterialOverride(s, "foot", own))
+        assert(U.ReplaceSlotAttachment(s, "hand", "fist", "not a picture") == false)
+    )");
+    EXPECT_EQ(skel->DrawnMaterial(0)->name, "own");
+    Run("Core.SkeletalAnimUtils.ClearCustomSlotMaterials(s)");
+    EXPECT_EQ(skel->DrawnMaterial(0)->name, "arm");
+}
+
+}  // namespace
+}  // namespace horde::battle

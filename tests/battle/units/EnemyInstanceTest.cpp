@@ -18,6 +18,12 @@ public:
     void BossDeath(int32_t templateId) override { bossDeaths.push_back(templateId); }
     void AddReward(int32_t type, int32_t id, int32_t amount) override { rewards.push_back({type, id, amount}); }
     ConfigRef<LevelBaseConfigInfo> LevelConfig() const override { return level; }
+    FramesAnimation* TakeDeathFragment() override {
+        ++fragmentsTaken;
+        return fragment;
+    }
+    FramesAnimation* fragment = nullptr;
+    int fragmentsTaken = 0;
     int kills = 0;
     std::vector<int32_t> bossDeaths;
     std::vector<std::array<int32_t, 3>> rewards;
@@ -121,6 +127,25 @@ TEST_F(EnemyTest, ADeathCountsOncePaysAndIsReleasedAfterTheTimeline) {
         ++frames;
     }
     EXPECT_EQ(frames, 16);
+}
+
+TEST_F(EnemyTest, ADeathBurstsItsFragmentsWhereTheMonsterFellAtTheEndOfTheTimeline) {
+    engine::GameObject* burstObject = world.CreateGameObject("fragments");
+    burstObject->transform()->SetPosition({99999, 99999, 0});
+    rec.fragment = burstObject->AddComponent<FramesAnimation>();
+    EnemyInstance& e = Monster({3, -1});
+    mgr->TickEnemy(0);
+    EXPECT_EQ(rec.fragmentsTaken, 0);  // nothing is held while the monster lives
+    UnitHandle h = e.w.unit;
+    mgr->Get(h)->curHp = 0;
+    e.EnemyHurt(*mgr, 5);
+    for (int i = 0; i < 30 && mgr->Get(h); ++i) mgr->TickEnemy(1.0f / 60);
+    ASSERT_EQ(mgr->Get(h), nullptr);
+    EXPECT_EQ(rec.fragmentsTaken, 1);
+    EXPECT_EQ(rec.fragment->status, anim_status::running);
+    EXPECT_FALSE(rec.fragment->loop);
+    const engine::Vector3 at = burstObject->transform()->position();
+    EXPECT_NEAR(at.x, mgr->GetPlayerPosition().x + 3, 0.5f);
 }
 
 TEST_F(EnemyTest, KillAllUncountedStillDropsAndPays) {
@@ -343,6 +368,14 @@ TEST_F(EnemyLookTest, TheFreezeTintColoursOnlyThisMonster) {
     EXPECT_EQ(b.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
     a.EnemyUnfreeze();
     EXPECT_EQ(a.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
+    // A flip-book monster's frames stop while it is frozen.
+    FramesAnimation* fa = mgr->Get(b.w.unit)->UnitSceneObject->AddComponent<FramesAnimation>();
+    b.FA1 = fa;
+    fa->AnimPlay(true, 0, 0);
+    b.EnemyFrozen();
+    EXPECT_EQ(fa->status, anim_status::pause);
+    b.EnemyUnfreeze();
+    EXPECT_EQ(fa->status, anim_status::running);
 }
 
 TEST_F(EnemyLookTest, RunLoopsASkillAnimationStandsTheMonsterThenRunsAgain) {
