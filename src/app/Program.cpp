@@ -10,6 +10,7 @@
 
 #include "app/LevelOverride.h"
 #include "app/Wiring.h"
+#include "device/DeviceThread.h"
 #include "battle/BattleAutopilotSource.h"
 #include "battle/BattleManager.h"
 #include "battle/BattleStateHash.h"
@@ -156,6 +157,12 @@ int Run(const Options& options, const RunHooks& hooks) {
     engine::AutopilotPolicy autopilot;
     battle::BattleAutopilotSource battleView;
     engine::AutopilotView view;
+    // The phone side's delays run on frame time, so its answers land on the same frames in every
+    // run, however loaded the machine is.
+    device::DeviceClock::UseFrameTime(true);
+    struct SteadyAgain {
+        ~SteadyAgain() { device::DeviceClock::UseFrameTime(false); }
+    } steadyAgain;  // declared before the wiring, so the phone side has stopped by then
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
@@ -190,6 +197,7 @@ int Run(const Options& options, const RunHooks& hooks) {
         }
         recorder.Axes(frameTime);
         world.Step(options.dt);
+        device::DeviceClock::Advance(options.dt);
         if (options.hashEvery > 0 && world.time().frameCount % options.hashEvery == 0)
             LogStateHash("", world.time().frameCount);
         if (snapshots) snapshots->AfterFrame(world.time().frameCount);

@@ -1,11 +1,35 @@
 #include "device/DeviceThread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "engine/core/Debug.h"
 
 namespace horde::device {
+
+namespace {
+std::atomic<bool> gFrameTime{false};
+std::atomic<int64_t> gFrameNanos{0};
+const DeviceClock::Clock::time_point gFrameEpoch = DeviceClock::Clock::now();
+}  // namespace
+
+void DeviceClock::UseFrameTime(bool on) {
+    gFrameNanos = 0;
+    gFrameTime = on;
+}
+
+bool DeviceClock::IsFrameTime() { return gFrameTime; }
+
+void DeviceClock::Advance(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    gFrameNanos += static_cast<int64_t>(std::min(seconds, 3600.0) * 1e9);
+}
+
+DeviceClock::Clock::time_point DeviceClock::Now() {
+    if (!gFrameTime) return Clock::now();
+    return gFrameEpoch + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(gFrameNanos.load()));
+}
 
 DeviceThread::~DeviceThread() { Stop(); }
 
@@ -35,7 +59,7 @@ void DeviceThread::Post(std::function<void()> fn, double delaySeconds) {
     {
         std::lock_guard lock(mutex_);
         if (stop_) return;
-        items_.push_back({Clock::now() + delay, nextSeq_++, std::move(fn)});
+        items_.push_back({DeviceClock::Now() + delay, nextSeq_++, std::move(fn)});
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
     }
     wake_.notify_all();
@@ -48,7 +72,7 @@ bool DeviceThread::AnyDue(Clock::time_point now) const {
 void DeviceThread::Loop() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        if (items_.empty()) {
+        if (items_.empty() || (DeviceClock::IsFrameTime() && draining_ == 0)) {
             idle_.notify_all();
             wake_.wait(lock);
             continue;
@@ -57,8 +81,12 @@ void DeviceThread::Loop() {
         auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
             return a.due != b.due ? a.due < b.due : a.seq < b.seq;
         });
-        if (next->due > Clock::now()) {
+        if (next->due > DeviceClock::Now()) {
             idle_.notify_all();
+            if (DeviceClock::IsFrameTime()) {
+                wake_.wait(lock);  // frame time moves only between frames
+                continue;
+            }
             // A copy: a post while we wait may move the items, and wait_until reads its deadline again.
             const Clock::time_point due = next->due;
             wake_.wait_until(lock, due);
@@ -85,7 +113,11 @@ void DeviceThread::Loop() {
 bool DeviceThread::WaitIdle(std::chrono::milliseconds timeout) {
     if (IsCurrent()) return false;  // would wait for itself
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return stop_ || (!running_ && !AnyDue(Clock::now())); });
+    ++draining_;
+    wake_.notify_all();  // under frame time the thread runs nothing until asked here
+    bool idle = idle_.wait_for(lock, timeout, [this] { return stop_ || (!running_ && !AnyDue(DeviceClock::Now())); });
+    --draining_;
+    return idle;
 }
 
 bool DeviceThread::IsCurrent() const {
