@@ -225,6 +225,7 @@ public:
         double hitsPerFrame = 0;  // monsters that lost hit points in a frame
         bool hudShown = false;
         size_t words = 0, quads = 0;  // floating words alive, display quads (words and bars)
+        size_t contacts = 0;          // contacts the collision table holds for the bullets
         bool stayedInDoing = true;
     };
 
@@ -292,6 +293,8 @@ public:
         UnitManager& units = *BattleManager::Instance()->UnitMgr();
         out.words = hud_->JPContext()->titlesMade() - hud_->JPContext()->idleTitles();
         out.quads = static_cast<size_t>(hud_->JPContext()->mesh()->SpriteVertex.size() + hud_->HPContext()->mesh()->SpriteVertex.size());
+        for (UnitHandle h : units.GetBulletInstanceList())
+            if (const UnitInstance* u = units.Get(h)) out.contacts += units.Collisions().ContactCount(*u);
         out.enemies = units.GetEnemyInstanceList().size();
         out.bullets = units.GetBulletInstanceList().size();
         out.items = units.GetItemInstanceList().size();
@@ -382,7 +385,9 @@ void Report(benchmark::State& state, int scale, const WholeBattle::Figures& f) {
         state.counters["over_1x"] = f.msPerFrame / g1xMs;
         std::printf("  4x over 1x: %.2f (4.00 is linear)\n", f.msPerFrame / g1xMs);
     }
-    std::printf("  display: %zu floating words alive, %zu quads\n", f.words, f.quads);
+    std::printf("  display: %zu floating words alive, %zu quads; collision table: %.1f contacts held per bullet\n", f.words, f.quads,
+                f.bullets ? static_cast<double>(f.contacts) / static_cast<double>(f.bullets) : 0.0);
+    state.counters["contacts_per_bullet"] = f.bullets ? static_cast<double>(f.contacts) / static_cast<double>(f.bullets) : 0.0;
     state.counters["hud_words"] = static_cast<double>(f.words);
     state.counters["hud_quads"] = static_cast<double>(f.quads);
     std::printf("  (the rest: the scripts' frame, timers, the engine's passes; items are the unit manager's as on main)\n");
