@@ -32,7 +32,8 @@ std::string DefaultDataDir() {
 std::string HelpText() {
     return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
            "                 [--remote LOC --remote-key FILE] [--phone TEXT] [--input FILE]\n"
-           "                 [--snapshot DIR [--snapshot-every N]] [--level ID]\n"
+           "                 [--snapshot DIR [--snapshot-every N]] [--level ID] [--autopilot]\n"
+           "                 [--record FILE] [--hash-every N] [--setting NAME=VALUE]...\n"
            "\n"
            "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
            "  --content DIR   content folder with the asset catalog and scripts (default: demo)\n"
@@ -51,6 +52,14 @@ std::string HelpText() {
            "  --snapshot DIR  draw frames in software and write them as DIR/frame_NNNNNN.png\n"
            "  --snapshot-every N  only every Nth frame (default: 1)\n"
            "  --level ID      play game level ID instead of the one the scripts enter\n"
+           "  --autopilot     a steering policy holds the stick: away from monsters, toward items, round\n"
+           "                  the boss arena (overrides axis lines of --input)\n"
+           "  --record FILE   write the axes and pointer events the run used, in the --input format, so\n"
+           "                  that --input FILE replays the run exactly\n"
+           "  --hash-every N  log the battle's state hash every Nth frame and at the end\n"
+           "                  (\"state hash frame N: <16 hex digits>\")\n"
+           "  --setting NAME=VALUE  a public setting as the scripts read it, for this run only (the\n"
+           "                  demo reads demo_level: 2 is the weakened hero's level)\n"
            "  --help          this text\n"
            "\n"
            "usage: horde sim --runs N [--content DIR] [--seed S] [--jobs J] [--level ID] [--json FILE]\n"
@@ -102,6 +111,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.inputFile)) return r;
         } else if (a == "--snapshot") {
             if (!value(o.snapshotDir)) return r;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
+        } else if (a == "--record") {
+            if (!value(o.recordFile)) return r;
+        } else if (a == "--hash-every") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.hashEvery) || o.hashEvery < 1) { r.error = "--hash-every needs a whole number >= 1, not '" + v + "'"; return r; }
+        } else if (a == "--setting") {
+            if (!value(v)) return r;
+            size_t eq = v.find('=');
+            if (eq == 0 || eq == std::string::npos) { r.error = "--setting needs NAME=VALUE, not '" + v + "'"; return r; }
+            o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--snapshot-every") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.snapshotEvery) || o.snapshotEvery < 1) { r.error = "--snapshot-every needs a whole number >= 1, not '" + v + "'"; return r; }

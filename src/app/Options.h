@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace horde::app {
@@ -20,6 +21,10 @@ struct Options {
     std::string inputFile;        // timed pointer input to replay (engine/ui/PointerScript.h)
     std::string snapshotDir;      // frame images go here; empty: none are drawn
     int64_t snapshotEvery = 1;    // every Nth frame
+    bool autopilot = false;       // the steering policy holds the stick (engine/input/Autopilot.h)
+    std::string recordFile;       // the axes and pointer events the run used, replayable with --input
+    int64_t hashEvery = 0;        // log the battle's state hash every Nth frame and at the end; 0: never
+    std::vector<std::pair<std::string, std::string>> settings;  // public settings for this run only
     bool help = false;
     int32_t level = 0;            // the battle's game level; 0: the one the scripts enter
 
