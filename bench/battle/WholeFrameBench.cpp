@@ -8,7 +8,7 @@
 // 4x frame is reported as a ratio to it (4.0 would be exactly linear).
 //
 // The battle is kept steady outside the timed frames: monsters get their hit points back, bullets
-// their life and penetrations, and the hero cannot be hurt, so the counts hold and the battle stays
+// that ended are cast again, and the hero cannot be hurt, so the counts hold and the battle stays
 // in Doing (no deaths, no level-up pauses).
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,8 @@ using Clock = std::chrono::steady_clock;
 using S = BattleStateMachine::StateType;
 
 constexpr float kDt = 1.0f / 60;
-constexpr int kWarmUp = 60, kFrames = 120;
+// Warm-up outlasts a bullet's life (4 s), so the pools and per-slot tables have seen turnover.
+constexpr int kWarmUp = 300, kFrames = 120;
 constexpr int kMonsters = 500, kBullets = 1000, kItems = 300;
 constexpr int32_t kMonsterTemplates[] = {1001001, 1001002, 1001003};
 constexpr int32_t kBulletTemplate = 2001003;  // orbits the hero, passes through what it hits
@@ -197,15 +198,9 @@ public:
             p.appearPos = {hero.x + r * std::sin(a), hero.y + r * std::cos(a), 0};
             units.CreateInstance(p);
         }
-        for (; bullets_ < kBullets * scale; ++bullets_) {
-            UnitInstanceParam p;
-            p.templateId = kBulletTemplate;
-            p.group = 1;
-            p.skillGuid = skillGuid;
-            p.skillUnitIndex = bullets_ % 8;
-            p.appearPos = {hero.x, hero.y, 0};
-            units.CreateInstance(p);
-        }
+        skillGuid_ = skillGuid;
+        bulletTarget_ = kBullets * scale;
+        RefillBullets(b);
         for (; items_ < kItems * scale; ++items_) {
             UnitInstanceParam p;
             p.templateId = kItemTemplate;
@@ -225,6 +220,7 @@ public:
         double hitsPerFrame = 0;  // monsters that lost hit points in a frame
         bool hudShown = false;
         size_t words = 0, quads = 0;  // floating words alive, display quads (words and bars)
+        size_t contacts = 0;          // contacts the collision table holds for the bullets
         bool stayedInDoing = true;
     };
 
@@ -292,6 +288,8 @@ public:
         UnitManager& units = *BattleManager::Instance()->UnitMgr();
         out.words = hud_->JPContext()->titlesMade() - hud_->JPContext()->idleTitles();
         out.quads = static_cast<size_t>(hud_->JPContext()->mesh()->SpriteVertex.size() + hud_->HPContext()->mesh()->SpriteVertex.size());
+        for (UnitHandle h : units.GetBulletInstanceList())
+            if (const UnitInstance* u = units.Get(h)) out.contacts += units.Collisions().ContactCount(*u);
         out.enemies = units.GetEnemyInstanceList().size();
         out.bullets = units.GetBulletInstanceList().size();
         out.items = units.GetItemInstanceList().size();
@@ -299,6 +297,19 @@ public:
     }
 
 private:
+    void RefillBullets(BattleManager& b) {
+        UnitManager& units = *b.UnitMgr();
+        const engine::Vector2 hero = units.GetPlayerPosition();
+        for (size_t n = units.GetBulletInstanceList().size(); n < static_cast<size_t>(bulletTarget_); ++n, ++bullets_) {
+            UnitInstanceParam p;
+            p.templateId = kBulletTemplate;
+            p.group = 1;
+            p.skillGuid = skillGuid_;
+            p.skillUnitIndex = bullets_ % 8;
+            p.appearPos = {hero.x, hero.y, 0};
+            units.CreateInstance(p);
+        }
+    }
     void Step() {
         wiring_->SettleDevice();
         world_->Step(kDt);
@@ -324,11 +335,10 @@ private:
                 sized(*u, 0.3f);
             }
         for (UnitHandle h : units.GetBulletInstanceList())
-            if (UnitInstance* u = units.Get(h)) {
-                u->curLifeTime = 0;
-                u->curPenetrateTime = 0;
-                sized(*u, 0.2f);
-            }
+            if (UnitInstance* u = units.Get(h)) sized(*u, 0.2f);
+        // Bullets live their own life (4 s, or until they have passed through 999 monsters); the
+        // ones that ended are cast again, as the hero's skills would.
+        RefillBullets(*b);
         for (UnitHandle h : units.GetItemInstanceList())
             if (UnitInstance* u = units.Get(h)) sized(*u, 0.2f);
         if (UnitInstance* hero = units.PlayerUnitInstance()) sized(*hero, 0.4f);
@@ -341,6 +351,8 @@ private:
     hud::HUDBehaviour* hud_ = nullptr;
     std::string error_;
     int monsters_ = 0, bullets_ = 0, items_ = 0;
+    int bulletTarget_ = 0;
+    int32_t skillGuid_ = -1;
 };
 
 // One battle for both scales: a process enters the demo battle once.
@@ -382,7 +394,9 @@ void Report(benchmark::State& state, int scale, const WholeBattle::Figures& f) {
         state.counters["over_1x"] = f.msPerFrame / g1xMs;
         std::printf("  4x over 1x: %.2f (4.00 is linear)\n", f.msPerFrame / g1xMs);
     }
-    std::printf("  display: %zu floating words alive, %zu quads\n", f.words, f.quads);
+    std::printf("  display: %zu floating words alive, %zu quads; collision table: %.1f contacts held per bullet\n", f.words, f.quads,
+                f.bullets ? static_cast<double>(f.contacts) / static_cast<double>(f.bullets) : 0.0);
+    state.counters["contacts_per_bullet"] = f.bullets ? static_cast<double>(f.contacts) / static_cast<double>(f.bullets) : 0.0;
     state.counters["hud_words"] = static_cast<double>(f.words);
     state.counters["hud_quads"] = static_cast<double>(f.quads);
     std::printf("  (the rest: the scripts' frame, timers, the engine's passes; items are the unit manager's as on main)\n");

@@ -63,12 +63,12 @@ std::string HelpText() {
            "  --help          this text\n"
            "\n"
            "usage: horde sim --runs N [--content DIR] [--seed S] [--jobs J] [--level ID] [--json FILE]\n"
-           "                 [--frames CAP] [--dt SECONDS] [--no-timing]\n"
+           "                 [--frames CAP] [--dt SECONDS] [--no-timing] [--setting NAME=VALUE]...\n"
            "\n"
-           "Plays N battles headless at full speed, J at a time in child processes, run i seeded\n"
-           "from S and i, and prints their figures (win rate, battle time, kills, hero level,\n"
-           "coins, damage shares per skill group, simulation speed). The same S prints the same\n"
-           "table; only the timing line differs.\n"
+           "Plays N battles headless at full speed under the auto-pilot, J at a time in child processes,\n"
+           "run i seeded from S and i, and prints their figures (win rate, battle time, kills, hero\n"
+           "level, coins, damage shares per skill group, simulation speed). The same S prints the\n"
+           "same table; only the timing line differs. --setting is passed to every run.\n"
            "  --runs N        battles to play (>= 1)\n"
            "  --jobs J        battles at a time (default: 1)\n"
            "  --frames CAP    a battle still running after CAP frames stops there (default: 6 minutes)\n"
@@ -162,7 +162,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = o.command.empty() ? "missing command" : "unknown command '" + o.command + "'";
     } else if (o.command == "sim") {
         if (o.runs == 0) r.error = "sim needs --runs N";
-        else if (!o.inputFile.empty() || !o.snapshotDir.empty() || o.simChild) r.error = "sim plays headless: --input, --snapshot and --sim-child belong to run";
+        else if (!o.inputFile.empty() || !o.snapshotDir.empty() || o.simChild || !o.recordFile.empty() || o.hashEvery > 0)
+            r.error = "sim plays headless: --input, --snapshot, --record, --hash-every and --sim-child belong to run";
     } else if (o.runs != 0 || o.jobs != 1 || !o.jsonFile.empty() || o.noTiming) {
         r.error = "--runs, --jobs, --json and --no-timing belong to sim";
     }

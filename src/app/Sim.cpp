@@ -157,7 +157,9 @@ std::vector<std::string> SimChildArgs(const Options& options, int64_t index, con
                                      "--frames", std::to_string(SimFrameCap(options)),
                                      "--dt", fmt::format("{}", options.dt)};
     if (options.level > 0) args.insert(args.end(), {"--level", std::to_string(options.level)});
-    // The battle is steered by what `run` offers: here is where an input policy joins the child.
+    // The auto-pilot holds the stick, so a battle plays to its end as a player's would.
+    args.push_back("--autopilot");
+    for (const auto& [name, value] : options.settings) args.insert(args.end(), {"--setting", name + "=" + value});
     return args;
 }
 
@@ -264,6 +266,9 @@ int RunSimChild(const Options& options) {
         if (figures.over) return false;
         battle::BattleManager* b = battle::BattleManager::Instance();
         if (b && b->IsInitialised()) {
+            const auto state = b->CurrentState();
+            if (state == battle::BattleStateMachine::StateType::Doing || state == battle::BattleStateMachine::StateType::Boss)
+                figures.fightTime += options.dt;
             SampleCounters(*b, figures);
             if (cap >= 0 && frames >= cap) SampleTallies(*b, figures);
         }

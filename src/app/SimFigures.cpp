@@ -69,6 +69,7 @@ json ToJson(const RunFigures& f, bool timing) {
               {"over", f.over},
               {"won", f.won},
               {"battleTime", Rounded(f.battleTime)},
+              {"fightTime", Rounded(f.fightTime)},
               {"kills", f.kills},
               {"heroLevel", f.heroLevel},
               {"coins", f.coins ? json(*f.coins) : json(nullptr)},
@@ -91,6 +92,7 @@ std::optional<RunFigures> FiguresFromJson(std::string_view line) {
     Read(j, "won", f.won);
     double t = 0;
     if (Read(j, "battleTime", t)) f.battleTime = static_cast<float>(t);
+    if (Read(j, "fightTime", t)) f.fightTime = static_cast<float>(t);
     Read(j, "kills", f.kills);
     Read(j, "heroLevel", f.heroLevel);
     int64_t coins = 0;
@@ -132,7 +134,7 @@ std::vector<std::pair<int32_t, int32_t>> DamageShares(const std::vector<std::pai
 std::string FormatTable(const SimSummary& summary, std::vector<RunFigures> runs) {
     std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) { return a.run < b.run; });
     int64_t won = 0, lost = 0, cap = 0, none = 0, failed = 0;
-    Stat time, kills, level, coins, frames;
+    Stat time, fight, kills, level, coins, frames;
     std::map<int32_t, Stat> shares;
     int64_t withDamage = 0;
     for (const RunFigures& f : runs) {
@@ -141,6 +143,7 @@ std::string FormatTable(const SimSummary& summary, std::vector<RunFigures> runs)
         if (result == "no battle") { ++none; continue; }
         (result == "won" ? won : result == "lost" ? lost : cap) += 1;
         time.Add(f.battleTime);
+        fight.Add(f.fightTime);
         kills.Add(f.kills);
         level.Add(f.heroLevel);
         if (f.coins) coins.Add(static_cast<double>(*f.coins));
@@ -156,6 +159,7 @@ std::string FormatTable(const SimSummary& summary, std::vector<RunFigures> runs)
     out += fmt::format("win rate        {:.1f}%\n", n ? 100.0 * static_cast<double>(won) / static_cast<double>(n) : 0.0);
     out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "", "mean", "min", "max");
     if (time.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "battle time", Clock(time.Mean()), Clock(time.min), Clock(time.max));
+    if (fight.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "fight time", Clock(fight.Mean()), Clock(fight.min), Clock(fight.max));
     auto row = [&out](const char* name, const Stat& s) {
         if (s.count) out += fmt::format("{:<14}{:>10.1f}{:>10.0f}{:>10.0f}\n", name, s.Mean(), s.min, s.max);
     };

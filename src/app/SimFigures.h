@@ -18,7 +18,8 @@ struct RunFigures {
     bool started = false;        // the battle reached its first frame
     bool over = false;           // it ended (false: stopped at the frame cap)
     bool won = false;
-    float battleTime = 0;        // the level clock, seconds
+    float battleTime = 0;        // the level clock, seconds (it stands still in the boss fight)
+    float fightTime = 0;         // seconds of frames the battle spent in Doing or Boss
     int32_t kills = 0;
     int32_t heroLevel = 0;
     std::optional<int64_t> coins;  // empty while the battle keeps no reward tally

@@ -122,6 +122,7 @@ TEST(SimFigures, AFiguresLineReadsBackAsWritten) {
     f.seed = 77;
     f.started = f.over = f.won = true;
     f.battleTime = 123.25f;
+    f.fightTime = 140.5f;
     f.kills = 412;
     f.heroLevel = 9;
     f.coins = 250;
@@ -196,7 +197,7 @@ TEST(SimProgram, TheSameSeedGivesTheSameTableAndFile) {
         const nlohmann::json& r = batch["runs"][i];
         EXPECT_EQ(r["run"], i);
         EXPECT_EQ(r["seed"], RunSeed(11, i));
-        for (const char* key : {"result", "started", "over", "won", "battleTime", "kills", "heroLevel", "coins",
+        for (const char* key : {"result", "started", "over", "won", "battleTime", "fightTime", "kills", "heroLevel", "coins",
                                 "damageShares", "damageGroups", "frames"})
             EXPECT_TRUE(r.contains(key)) << key;
         EXPECT_FALSE(r.contains("fps"));
