@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -735,20 +736,55 @@ TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
 
 namespace {
 
-TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+// Two boss rows with fixed appear rules (appear type 2: the view centre + dir(param2) x param1).
+constexpr const char* kBossRows = R"(
+Tables.EntityBase[2] = {id = 2, resPath = "Boss"}
+Tables.Entity[2001001] = {id = 2001001, type = 1, entityBase = 2, appearType = 2, appearParam1 = 4, appearParam2 = 0}
+Tables.Entity[2001002] = {id = 2001002, type = 1, entityBase = 2, appearType = 2, appearParam1 = 3, appearParam2 = 90}
+)";
+
+TEST_F(BattleManagerTest, TheFirstBossAppearsWhereItsRowsRulePutsItAroundTheView) {
+    Run(kBossRows);
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
     Start();
-    HeroArrives();
-    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {2, 3};
+    battle->CameraParentTransform()->SetPosition({1, 2, 0});
+    struct Case {
+        std::vector<int32_t> bosses;
+        engine::Vector3 at;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{2001001}, {1, 6, 0}},           // 4 units straight up from the view centre
+             {{2001002, 2001001}, {4, 2, 0}},  // the first of the list: 3 units to the right
+             {{7777777}, {1, 2, 0}},           // a boss without a row: the view centre
+             {{}, {1, 2, 0}}}) {
+        battle->LevelMgr()->curBossList = c.bosses;
+        const engine::Vector3 p = battle->FirstBossAppearPosition();
+        EXPECT_NEAR(p.x, c.at.x, 1e-5f) << c.bosses.size();
+        EXPECT_NEAR(p.y, c.at.y, 1e-5f) << c.bosses.size();
+        EXPECT_EQ(p.z, 0.0f);
+    }
+}
+
+TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+    Run(kBossRows);
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
+    Start();  // the hero is left out: the rig would follow it
+    battle->CameraParentTransform()->SetPosition({2, 3, 0});
     battle->LevelMgr()->curBossList = {2001001};
     battle->ChangeToBossState();
     auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
     ASSERT_EQ(requests->back().address, BattleManager::kBossWarningAddress);
     const size_t marker = requests->size() - 1;
+    // The rig moves before the marker arrives: the marker still goes where the fight opened it.
+    battle->CameraParentTransform()->SetPosition({0, 0, 0});
     Answer(marker, Prefab(BattleManager::kBossWarningAddress, R"({"name": "Boss_Appear_Warning"})"));
     engine::Transform* warning = boss.appearWarningTrans.Get();
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->parent(), battle->MainRoot());
-    EXPECT_EQ(warning->position(), (engine::Vector3{2, 3, 0}));
+    EXPECT_NEAR(warning->position().x, 2, 1e-5f);
+    EXPECT_NEAR(warning->position().y, 7, 1e-5f);
     EXPECT_TRUE(warning->gameObject()->activeSelf());
     world.Step(1.1f);
     EXPECT_FALSE(boss.isWarning);
@@ -757,12 +793,16 @@ TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhen
     // The next fight moves and shows the same marker without loading it again.
     battle->LevelMgr()->isBossTime = false;
     battle->StateMachine()->ChangeState(S::Pick);
-    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {-1, 5};
+    battle->CameraParentTransform()->SetPosition({-1, 5, 0});
+    battle->LevelMgr()->curBossList = {2001002};
     battle->ChangeToBossState();
-    EXPECT_EQ(requests->size(), marker + 1);
+    EXPECT_EQ(std::count_if(requests->begin(), requests->end(),
+                            [](const auto& r) { return r.address == BattleManager::kBossWarningAddress; }),
+              1);
     EXPECT_EQ(boss.appearWarningTrans.Get(), warning);
     EXPECT_TRUE(warning->gameObject()->activeSelf());
-    EXPECT_EQ(warning->position(), (engine::Vector3{-1, 5, 0}));
+    EXPECT_NEAR(warning->position().x, 2, 1e-5f);
+    EXPECT_NEAR(warning->position().y, 5, 1e-5f);
 }
 
 }  // namespace

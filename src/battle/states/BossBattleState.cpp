@@ -12,7 +12,8 @@ void BossBattleState::OnEnter() {
     if (!level || level->isBossTime) return;
     level->isBossTime = true;
     battle.OpenBossFight();
-    PlaceWarning(battle.FirstBossAppearPosition());
+    appearPosition_ = battle.FirstBossAppearPosition();
+    PlaceWarning(appearPosition_);
     warningShowTime = kWarningSeconds;
     isWarning = true;
 }
@@ -35,7 +36,7 @@ void BossBattleState::PlaceWarning(engine::Vector3 position) {
         appearWarningTrans = marker->transform();
         marker->transform()->SetLocalScale(engine::Vector3::One());
         marker->transform()->SetRotation(engine::Quaternion::Identity());
-        marker->transform()->SetPosition(battle.FirstBossAppearPosition());
+        marker->transform()->SetPosition(appearPosition_);
         // The countdown may have ended before the marker arrived: then it stays hidden.
         marker->SetActive(isWarning);
     });
@@ -44,7 +45,7 @@ void BossBattleState::PlaceWarning(engine::Vector3 position) {
 void BossBattleState::EndWarning() {
     isWarning = false;
     BattleManager& battle = Battle();
-    engine::Vector3 position = battle.FirstBossAppearPosition();
+    engine::Vector3 position = appearPosition_;
     if (engine::Transform* marker = appearWarningTrans.Get()) {
         position = marker->position();
         marker->gameObject()->SetActive(false);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/SpriteRenderer.h"
 #include "foundation/Log.h"
 
 namespace horde::battle {
@@ -437,13 +440,19 @@ void UnitInstance::TrySetParticleSystemSortingOrder(engine::GameObject* object, 
 }
 
 void UnitInstance::TrySetSpriteRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    thread_local std::vector<engine::SpriteRenderer*> renderers;
+    renderers.clear();
+    object->GetComponents<engine::SpriteRenderer>(renderers);
+    for (engine::SpriteRenderer* r : renderers) r->sortingOrder = order;
 }
 
 void UnitInstance::TrySetSkeletonRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    thread_local std::vector<engine::SkeletonAnimation*> skeletons;
+    skeletons.clear();
+    object->GetComponentsInChildren<engine::SkeletonAnimation>(skeletons, true);
+    for (engine::SkeletonAnimation* s : skeletons) s->sortingOrder = order;
 }
 
 }  // namespace horde::battle

@@ -43,6 +43,11 @@ void RegisterAnimComponentTypes() {
             s.initialLoop = loop->get<bool>();
         }
         s.timeScale = FiniteOr(p, "timeScale", 1.0f);
+        if (auto order = p.find("sortingOrder"); order != p.end()) {
+            if (!order->is_number_integer() || !std::in_range<int32_t>(order->get<int64_t>()))
+                throw std::runtime_error("'sortingOrder' is not a 32-bit whole number");
+            s.sortingOrder = static_cast<int32_t>(order->get<int64_t>());
+        }
     });
     ComponentTypes::Register<Animator>("Animator", [](Animator& a, const nlohmann::json& p) {
         if (auto states = p.find("states"); states != p.end()) {

@@ -9,6 +9,7 @@ namespace horde::engine {
 SkeletonAnimation::SkeletonAnimation(const SkeletonAnimation& other)
     : Cloneable<SkeletonAnimation>(other),
       timeScale(other.timeScale),
+      sortingOrder(other.sortingOrder),
       initialAnimation(other.initialAnimation),
       initialLoop(other.initialLoop) {
     if (other.skeleton_) Initialize(other.skeleton_->sharedData());

@@ -34,6 +34,7 @@ public:
     const SkinData* AddCustomSkin(SkinData skin);
 
     float timeScale = 1;
+    int32_t sortingOrder = 0;  // draw order of the skeleton's renderer among the scene's sprites
     std::string initialAnimation;  // played on track 0 when the component awakes
     bool initialLoop = true;
 
