@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "BattleManagerFixture.h"
 #include "battle/BattleBindings.h"
@@ -12,6 +17,8 @@
 #include "battle/states/OverBattleState.h"
 #include "battle/states/PickBattleState.h"
 #include "battle/units/UnitManager.h"
+#include "engine/render/Image.h"
+#include "engine/render/SpriteRenderer.h"
 
 using namespace horde;
 using namespace horde::battle;
@@ -803,6 +810,72 @@ TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhen
     EXPECT_TRUE(warning->gameObject()->activeSelf());
     EXPECT_NEAR(warning->position().x, 2, 1e-5f);
     EXPECT_NEAR(warning->position().y, 5, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers texture requests at once with the bytes given (none: a failed load) and records them.
+class TextureLoader final : public BattleAssetLoader {
+public:
+    TextureLoader(std::string bytes, std::vector<std::string>& asked) : bytes_(std::move(bytes)), asked_(asked) {}
+    void LoadPrefabAsset(std::string_view, Callback) override {}
+    void LoadTextureAsset(std::string_view address, TextureCallback callback) override {
+        asked_.emplace_back(address);
+        if (bytes_.empty()) return callback(nullptr, "missing");
+        engine::CatalogEntry entry{.address = std::string(address), .file = "Ground.png", .kind = engine::AssetKind::Texture};
+        callback(std::make_shared<engine::TextureAsset>(engine::AssetKind::Texture, entry, bytes_), "");
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::string>& asked_;
+};
+
+std::string PngBytes(const engine::FrameImage& image) {
+    const auto path = std::filesystem::temp_directory_path() / ("horde-ground-" + std::to_string(getpid()) + ".png");
+    std::string error;
+    EXPECT_TRUE(engine::WritePng(path.string(), image, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::filesystem::remove(path);
+    return bytes.str();
+}
+
+TEST_F(BattleManagerTest, TheLevelsGroundPictureBecomesTheTiledPictureOfItsLevelTypesRenderer) {
+    Run("Tables.GameLevel[1].levelGround = 'Ground_Test'");
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
+    engine::FrameImage picture(2, 1, {10, 200, 30, 255});
+    picture.pixels[1] = {50, 60, 70, 255};
+    struct Case {
+        std::string bytes;
+        bool shown;
+    };
+    for (const Case& c : std::initializer_list<Case>{{PngBytes(picture), true}, {"", false}, {"not a png", false}}) {
+        std::vector<std::string> asked;
+        Module().SetAssetLoader(std::make_unique<TextureLoader>(c.bytes, asked));
+        battle = NewScene();
+        engine::Transform* ground = battle->transform()->Find("BgRoot/LevelType1");
+        ASSERT_TRUE(ground);
+        auto* renderer = ground->gameObject()->AddComponent<engine::SpriteRenderer>();
+        log.Clear();
+        battle->Init(Args("{gameLevelId = 1, heroId = 1001}"), tables);
+        EXPECT_TRUE(ground->gameObject()->activeSelf());
+        ASSERT_EQ(asked, std::vector<std::string>{"Assets/GameAsset/Sprite/Scene/Background/Ground_Test.png"});
+        EXPECT_EQ(renderer->texture != nullptr, c.shown) << c.bytes.size();
+        EXPECT_EQ(log.ContainsSubstring("LoadSceneBg asset error :Assets/GameAsset/Sprite/Scene/Background/Ground_Test.png"), !c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(renderer->texture->repeat);
+            EXPECT_EQ(renderer->texture->Sample({0.25f, 0.5f}), (engine::Color32{10, 200, 30, 255}));
+            EXPECT_EQ(renderer->texture->Sample({1.75f, 0.5f}), (engine::Color32{50, 60, 70, 255}));  // wraps
+        }
+        battle->UnInit();
+        world.Destroy(battle->gameObject());
+        world.Step(0.016f);
+    }
 }
 
 }  // namespace

@@ -85,9 +85,10 @@ void RegisterSpriteRendererComponentType(std::string contentRoot) {
         "SpriteRenderer", [root = std::move(contentRoot), cache](GameObject& owner, const Json& p) -> Component* {
             // Read before the component exists, so a refused template leaves nothing half made.
             SpriteRenderer settings;
+            const bool repeat = Flag(p, "repeat", false);
             if (auto it = p.find("texture"); it != p.end() && !it->is_null()) {
                 if (!it->is_string()) throw BadProperty("'texture' is not a text");
-                settings.texture = LoadTexture(*cache, root, it->get<std::string>(), Flag(p, "repeat", false));
+                settings.texture = LoadTexture(*cache, root, it->get<std::string>(), repeat);
             }
             float size[2] = {settings.size.x, settings.size.y};
             Numbers(p, "size", size, 2);
