@@ -879,3 +879,32 @@ TEST_F(BattleManagerTest, TheLevelsGroundPictureBecomesTheTiledPictureOfItsLevel
 }
 
 }  // namespace
+
+namespace {
+
+// Answers every template request at once with an empty object named after the address.
+class AtOnceLoader final : public BattleAssetLoader {
+public:
+    explicit AtOnceLoader(engine::World& world) : world_(world) {}
+    void LoadPrefabAsset(std::string_view address, Callback callback) override {
+        engine::CatalogEntry entry{.address = std::string(address), .file = "Prefab.json", .kind = engine::AssetKind::Template};
+        auto built = engine::TemplateAsset::Build(entry, R"({"name": "Marker"})", world_);
+        callback(built ? built.value() : nullptr, "");
+    }
+
+private:
+    engine::World& world_;
+};
+
+TEST_F(BattleManagerTest, AWarningMarkerAnsweredAtOnceShowsForTheWholeCountdown) {
+    Module().SetAssetLoader(std::make_unique<AtOnceLoader>(world));
+    Start();
+    battle->LevelMgr()->curBossList = {2001001};
+    battle->ChangeToBossState();
+    auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
+    ASSERT_TRUE(boss.appearWarningGo.Get());
+    EXPECT_TRUE(boss.isWarning);
+    EXPECT_TRUE(boss.appearWarningGo.Get()->activeSelf());
+}
+
+}  // namespace

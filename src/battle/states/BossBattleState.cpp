@@ -13,9 +13,11 @@ void BossBattleState::OnEnter() {
     level->isBossTime = true;
     battle.OpenBossFight();
     appearPosition_ = battle.FirstBossAppearPosition();
-    PlaceWarning(appearPosition_);
+    // The countdown starts before the marker is placed: a marker whose asset is answered at once
+    // must show for the whole countdown.
     warningShowTime = kWarningSeconds;
     isWarning = true;
+    PlaceWarning(appearPosition_);
 }
 
 void BossBattleState::PlaceWarning(engine::Vector3 position) {
