@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the battle sprites of the demo content from simple shapes (no outside art):
 
-    demo/Assets/GameAsset/Sprite/Units/*.png              monsters, bullets, the warning marker,
-                                                          the death fragments, the sword, the arrow
+    demo/Assets/GameAsset/Sprite/Units/*.png              bullets, the warning marker, the death
+                                                          fragments, the sword, the arrow
     demo/Assets/GameAsset/Sprite/Scene/Background/*.png   the ground the level names (levelGround)
 
 Sprites face up (+y) where they have a direction: a bullet's object is turned toward its flight.
@@ -78,67 +78,6 @@ def polygon(points):
 
 def union(*parts):
     return lambda x, y: any(p(x, y) for p in parts)
-
-
-def eyes(c, y, dx, r, rgb=(255, 255, 255), pupil=(20, 20, 20)):
-    c.shape(union(ellipse(0.5 - dx, y, r, r), ellipse(0.5 + dx, y, r, r)), rgb, outline=False)
-    c.shape(union(ellipse(0.5 - dx, y, r * 0.45, r * 0.45), ellipse(0.5 + dx, y, r * 0.45, r * 0.45)), pupil,
-            outline=False)
-
-
-def slime():
-    c = Canvas(64, 64)
-    c.shape(union(ellipse(0.5, 0.32, 0.42, 0.3), rect(0.08, 0.05, 0.92, 0.32)), (80, 200, 90))
-    c.shape(ellipse(0.36, 0.5, 0.08, 0.05), (170, 240, 170), outline=False)
-    eyes(c, 0.34, 0.14, 0.07)
-    return c
-
-
-def bat():
-    c = Canvas(64, 64)
-    wings = polygon([(0.02, 0.75), (0.35, 0.55), (0.5, 0.45), (0.65, 0.55), (0.98, 0.75), (0.85, 0.4),
-                     (0.7, 0.45), (0.6, 0.3), (0.5, 0.35), (0.4, 0.3), (0.3, 0.45), (0.15, 0.4)])
-    c.shape(wings, (110, 60, 150))
-    c.shape(ellipse(0.5, 0.45, 0.16, 0.2), (140, 80, 180))
-    eyes(c, 0.5, 0.06, 0.04, (255, 220, 60), (150, 20, 20))
-    return c
-
-
-def skeleton_archer():
-    c = Canvas(64, 64)
-    c.shape(rect(0.42, 0.1, 0.58, 0.55), (225, 220, 200))             # spine and ribs
-    c.shape(rect(0.28, 0.32, 0.72, 0.42), (225, 220, 200))
-    c.shape(rect(0.3, 0.05, 0.38, 0.2), (225, 220, 200))              # legs
-    c.shape(rect(0.62, 0.05, 0.7, 0.2), (225, 220, 200))
-    c.shape(ellipse(0.5, 0.72, 0.2, 0.18), (235, 230, 215))            # skull
-    eyes(c, 0.72, 0.08, 0.05, (30, 30, 30), (220, 40, 40))
-    c.shape(lambda x, y: abs(math.hypot(x - 0.62, y - 0.45) - 0.3) < 0.03 and x > 0.78, (130, 80, 40),
-            outline=False)                                             # the bow
-    return c
-
-
-def orc_elite():
-    c = Canvas(64, 64)
-    c.shape(ellipse(0.5, 0.35, 0.38, 0.3), (60, 120, 50))              # body
-    c.shape(ellipse(0.5, 0.7, 0.26, 0.22), (80, 150, 60))              # head
-    c.shape(rect(0.2, 0.3, 0.8, 0.38), (120, 70, 30))                  # belt
-    eyes(c, 0.74, 0.1, 0.05, (255, 230, 60), (200, 30, 20))
-    c.shape(union(polygon([(0.36, 0.6), (0.4, 0.6), (0.38, 0.7)]), polygon([(0.6, 0.6), (0.64, 0.6), (0.62, 0.7)])),
-            (250, 250, 230), outline=False)                            # tusks
-    return c
-
-
-def dragon_boss():
-    c = Canvas(96, 96)
-    c.shape(polygon([(0.0, 0.85), (0.3, 0.55), (0.45, 0.5), (0.2, 0.35)]), (150, 30, 30))    # wings
-    c.shape(polygon([(1.0, 0.85), (0.7, 0.55), (0.55, 0.5), (0.8, 0.35)]), (150, 30, 30))
-    c.shape(ellipse(0.5, 0.4, 0.26, 0.3), (210, 50, 40))                                    # body
-    c.shape(ellipse(0.5, 0.35, 0.14, 0.18), (240, 180, 90), outline=False)                   # belly
-    c.shape(ellipse(0.5, 0.74, 0.17, 0.14), (220, 60, 45))                                  # head
-    c.shape(union(polygon([(0.36, 0.82), (0.4, 0.95), (0.44, 0.84)]), polygon([(0.56, 0.84), (0.6, 0.95), (0.64, 0.82)])),
-            (240, 220, 180))                                                                # horns
-    eyes(c, 0.76, 0.07, 0.035, (255, 240, 80), (20, 20, 20))
-    return c
 
 
 def knife():
@@ -236,8 +175,7 @@ def main():
     os.makedirs(UNITS, exist_ok=True)
     os.makedirs(GROUND, exist_ok=True)
     sprites = {
-        "slime": slime, "bat": bat, "skeleton_archer": skeleton_archer, "orc_elite": orc_elite,
-        "dragon_boss": dragon_boss, "knife": knife, "knife_storm": knife_storm,
+        "knife": knife, "knife_storm": knife_storm,
         "monster_ball": lambda: orb((150, 60, 200), (220, 170, 255)), "dragon_fire": fire, "orbit_axe": axe,
         "sword": sword, "guide_arrow": arrow, "boss_warning": warning, "death_fragments": fragments,
     }

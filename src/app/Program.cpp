@@ -8,7 +8,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/LevelOverride.h"
 #include "app/Wiring.h"
+#include "battle/BattleAutopilotSource.h"
+#include "battle/BattleManager.h"
+#include "battle/BattleStateHash.h"
+#include "engine/input/Autopilot.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/prefs/PrefsStore.h"
 #include "engine/core/Debug.h"
 #include "engine/anim/SkeletonSprites.h"
 #include "engine/assets/SpriteComponentType.h"
@@ -23,8 +30,94 @@
 #include "hud/UIBattleRenderPassFeature.h"
 
 namespace horde::app {
+namespace {
 
-int Run(const Options& options) {
+// The axes and pointer events a run used, written as they happen in the --input format. Axis
+// lines are written when an axis changes, stamped with the frame that saw the new value; pointer
+// events with the frame they reached the UI in, so a replay delivers everything in the same frame.
+class InputRecorder {
+public:
+    bool Open(const std::string& path) {
+        out_.open(path, std::ios::binary | std::ios::trunc);
+        if (out_) out_ << "# recorded by horde run: replay with --input\n";
+        return static_cast<bool>(out_);
+    }
+    bool IsOpen() const { return out_.is_open(); }
+    void Pointer(engine::PointerScriptEvent e, double frameTime) {
+        if (!IsOpen() || e.kind == engine::PointerScriptEvent::Kind::Axis) return;
+        e.time = frameTime;
+        out_ << engine::FormatPointerScriptLine(e);
+    }
+    void Axes(double frameTime) {
+        if (!IsOpen()) return;
+        for (size_t i = 0; i < 2; ++i) {
+            float v = engine::Input::GetAxis(kAxes[i]);
+            if (v == last_[i]) continue;
+            last_[i] = v;
+            engine::PointerScriptEvent e;
+            e.time = frameTime;
+            e.kind = engine::PointerScriptEvent::Kind::Axis;
+            e.axis = kAxes[i];
+            e.value = v;
+            out_ << engine::FormatPointerScriptLine(e);
+        }
+    }
+    bool Close() {
+        if (!IsOpen()) return true;
+        out_.flush();
+        bool ok = static_cast<bool>(out_);
+        out_.close();
+        return ok;
+    }
+
+private:
+    static constexpr const char* kAxes[2] = {"Horizontal", "Vertical"};
+    std::ofstream out_;
+    float last_[2] = {0, 0};  // a run starts from axes at rest
+};
+
+// Public settings given on the command line hold for this run only: what was there before is put
+// back when the run ends.
+class RunSettings {
+public:
+    void Apply(const std::vector<std::pair<std::string, std::string>>& settings) {
+        auto store = engine::Prefs::Current();
+        if (!store) return;
+        for (const auto& [name, value] : settings) {
+            bool had = store->HasKey(name);
+            saved_.push_back({name, had, had ? store->GetString(name) : std::string()});
+            store->SetString(name, value);
+        }
+    }
+    ~RunSettings() {
+        auto store = engine::Prefs::Current();
+        if (!store) return;
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) store->SetString(it->name, it->value);
+            else store->DeleteKey(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+};
+
+void LogStateHash(const char* when, int64_t frame) {
+    const battle::BattleManager* battle = battle::BattleManager::Instance();
+    if (battle && battle->IsInitialised())
+        GameFramework::Log::Info("state hash {0}frame {1}: {2}", when, frame, battle::FormatStateHash(battle::HashBattleState(*battle)));
+    else
+        GameFramework::Log::Info("state hash {0}frame {1}: no battle", when, frame);
+}
+
+}  // namespace
+
+int Run(const Options& options, const RunHooks& hooks) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
@@ -46,6 +139,12 @@ int Run(const Options& options) {
         input = std::move(parsed.events);
     }
 
+    InputRecorder recorder;
+    if (!options.recordFile.empty() && !recorder.Open(options.recordFile)) {
+        std::fprintf(stderr, "horde: cannot write the record file '%s'\n", options.recordFile.c_str());
+        return 2;
+    }
+
     hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
     engine::RegisterSpriteRendererComponentType(options.contentDir);  // units, effects and the ground
     engine::World world({.seed = options.seed});
@@ -54,11 +153,20 @@ int Run(const Options& options) {
     // Axis lines steer as a stick does: the value holds until the next line for that axis.
     engine::Input::ResetAxes();
     player.setAxis = [](std::string_view name, float value) { engine::Input::SetAxis(name, value); };
+    double frameTime = 0;
+    player.onPlayed = [&](const engine::PointerScriptEvent& e) { recorder.Pointer(e, frameTime); };
+    // The auto-pilot sees the battle as it was left by the last frame and steers for the next.
+    engine::AutopilotPolicy autopilot;
+    battle::BattleAutopilotSource battleView;
+    engine::AutopilotView view;
     Wiring wiring(world, options);
     if (!wiring.ok()) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
         return 2;
     }
+    if (options.level > 0) InstallLevelOverride(options.level);
+    RunSettings settings;
+    settings.Apply(options.settings);
     wiring.BuildFirstScene();
 
     // Made only when asked for: without it nothing is drawn.
@@ -77,15 +185,29 @@ int Run(const Options& options) {
         snapshots->pipeline().AddSpriteSource(skeletons.get());
     }
 
+    if (hooks.beforeFirstFrame) hooks.beforeFirstFrame(world);
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
-        player.AdvanceTo(world.time().unscaledTime, events);
+        frameTime = world.time().unscaledTime;
+        player.AdvanceTo(frameTime, events);
+        if (options.autopilot) {
+            battleView.Read(view);
+            engine::Vector2 axes = autopilot.Steer(view);
+            engine::Input::SetAxis("Horizontal", axes.x);
+            engine::Input::SetAxis("Vertical", axes.y);
+        }
+        recorder.Axes(frameTime);
         world.Step(options.dt);
+        if (options.hashEvery > 0 && world.time().frameCount % options.hashEvery == 0)
+            LogStateHash("", world.time().frameCount);
         if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
+        if (hooks.afterFrame && !hooks.afterFrame(world)) break;
     }
+    if (options.hashEvery > 0) LogStateHash("final ", world.time().frameCount);
     world.SendQuit();
+    if (!recorder.Close()) GameFramework::Log::Error("horde: the record file '{0}' could not be written", options.recordFile);
     GameFramework::Log::Info("horde: quit after {0} frames", world.time().frameCount);
     return 0;
 }

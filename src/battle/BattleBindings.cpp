@@ -5,6 +5,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/BattleProgressBindings.h"
 #include "battle/units/FramesAnimation.h"
 #include "battle/units/HeroBlood.h"
 #include "battle/units/PlayerBindings.h"
@@ -53,6 +54,8 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
         .StaticMethod("SetHV", [](float h, float v) { if (B* b = Live("SetHV")) b->SetHV(h, v); })
         .StaticMethod("CheckTransition", [] { if (B* b = Live("CheckTransition")) b->CheckTransition(); })
         .StaticMethod("HeroRebirth", [](bool isAd) { if (B* b = Live("HeroRebirth")) b->HeroRebirth(isAd); })
+        // A revival the player declines ends the battle as lost.
+        .StaticMethod("ChangeToOverState", [](bool pass) { if (B* b = Live("ChangeToOverState")) b->ChangeToOverState(pass); })
         .StaticMethod("IsPauseState", [] { B* b = Live("IsPauseState"); return b && b->IsPauseState(); })
         .StaticMethod("IsGameOver", [] { B* b = Live("IsGameOver"); return b && b->IsGameOver(); })
         .StaticMethod("GetIsBossTime", [] { B* b = Live("GetIsBossTime"); return b && b->GetIsBossTime(); })
@@ -91,6 +94,7 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
         .Method("SetHV", &B::SetHV)
         .Method("CheckTransition", &B::CheckTransition)
         .Method("HeroRebirth", &B::HeroRebirth)
+        .Method("ChangeToOverState", &B::ChangeToOverState)
         .Method("IsPauseState", &B::IsPauseState)
         .Method("IsGameOver", &B::IsGameOver)
         .Method("GetIsBossTime", &B::GetIsBossTime)
@@ -132,6 +136,7 @@ void RegisterBattleComponentTypes() {
 
 void RegisterBattleBindings(lua::LuaEnv& env) {
     RegisterBattleManagerBindings(env);
+    RegisterProgressBindings(env);
     RegisterPlayerBindings(env);
     using lua::LuaTable;
     using Callback = std::function<void()>;

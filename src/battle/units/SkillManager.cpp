@@ -24,15 +24,26 @@ void SkillManager::UnInit() {
     loopUseStateDic.clear();
     skillSoundTimeDic.clear();
     loopCheckInterval = 1;
-    for (auto& [id, skill] : all_) skill->isDestroy = true;
+    // A battle can end inside a skill's own tick: the walk in progress still holds its snapshot,
+    // so the instances wait for the end of that tick like any other destroyed one.
+    for (auto& [id, skill] : all_) {
+        skill->isDestroy = true;
+        if (ticking_) graveyard_.push_back(std::move(skill));
+    }
     all_.clear();
-    graveyard_.clear();
+    if (!ticking_) graveyard_.clear();
 }
 
 int32_t SkillManager::HeroGuid() const { return units_ ? units_->GetPlayerUnitGuid() : 0; }
 bool SkillManager::IsHero(int32_t unitGuid) const { return unitGuid != 0 && unitGuid == HeroGuid(); }
 
 size_t SkillManager::InstanceCount() const { return all_.size(); }
+
+void SkillManager::WarnShortLists(int32_t skillId) {
+    if (std::find(warnedRows_.begin(), warnedRows_.end(), skillId) != warnedRows_.end()) return;
+    warnedRows_.push_back(skillId);
+    Log::Warning("Skill {0}: effect parameter lists of unequal length, the missing entries are skipped", skillId);
+}
 
 SkillInstance* SkillManager::Track(std::unique_ptr<SkillInstance> skill) {
     SkillInstance* raw = skill.get();
@@ -112,10 +123,12 @@ SkillInstance* SkillManager::SetOrAddHeroSkill(int32_t groupId, int32_t level, i
         result = existing;
         const SkillConfigInfo& cur = *existing->skillConfigInfo;
         if (cur.level < cur.maxLevel) {
-            if (cur.effectType == 19) KillUnitsOf(existing->Guid, true);
             int32_t next = level == 0 ? cur.level + 1 : level;
             ConfigRef<SkillConfigInfo> row = services_->GetSkillByGroupLevel(groupId, next);
             if (row && row->level > cur.level) {
+                // A persistent weapon's units go only when the upgrade really happens, right
+                // before the new level casts its own: a refused upgrade keeps the old ones.
+                if (cur.effectType == 19) KillUnitsOf(existing->Guid, true);
                 existing->skillConfigInfo = row;
                 existing->UseSkill();
                 existing->curTime = existing->GetCdTime();
@@ -155,14 +168,24 @@ void SkillManager::SetLoopUseState(int32_t unitGuid, bool ready) {
 
 void SkillManager::StartSkill(UnitInstance& unit) {
     if (!unit.unitConfigInfo || !services_) return;
-    for (int32_t id : unit.unitConfigInfo->skillList) {
-        ConfigRef<SkillConfigInfo> row = services_->GetSkill(id);
-        if (!row) continue;
-        if (row->loopSkill <= 0) SetOrAddSkillInstance(unit.Guid, id, 0);
-        else CreateLoopSkill(id, unit.Guid);
+    // Monsters wait one full cool-down before their first timed skill, and take the skills the
+    // hero's passives hand to every monster.
+    const bool monster = unit.Type() == UnitType::Enemy;
+    const int32_t guid = unit.Guid;
+    const ConfigRef<UnitConfigInfo> row = unit.unitConfigInfo;  // adding skills may create units
+    for (int32_t id : row->skillList) {
+        ConfigRef<SkillConfigInfo> skillRow = services_->GetSkill(id);
+        if (!skillRow) continue;
+        SkillInstance* s = skillRow->loopSkill <= 0 ? SetOrAddSkillInstance(guid, id, 0) : CreateLoopSkill(id, guid);
+        if (monster && s && !s->isDestroy && s->TriggerType() == 1) s->ResetCDTime();
     }
-    StartLoopSkill(unit.Guid);
-    CalculateAttribute(unit);
+    StartLoopSkill(guid);
+    if (monster)
+        if (UnitInstance* hero = units_ ? units_->PlayerUnitInstance() : nullptr) {
+            const std::vector<int32_t> granted = hero->enemyAddSkillIdList;  // a cast may recompute it
+            for (int32_t id : granted) SetOrAddSkillInstance(guid, id, 0);
+        }
+    if (UnitInstance* u = units_ ? units_->GetUnitByGuid(guid) : nullptr) CalculateAttribute(*u);
 }
 
 void SkillManager::CheckLoopSkill() {
@@ -182,16 +205,18 @@ void SkillManager::CheckLoopSkill() {
 }
 
 void SkillManager::Tick(float deltaTime) {
-    for (size_t i = 0; i < allHeroSkillList.size(); ++i) {
-        SkillInstance* s = allHeroSkillList[i];
+    ticking_ = true;
+    // A hero skill's tick may destroy or add hero skills (evolution, granted skills): walk a copy,
+    // whose destroyed entries stay readable until the safe point below.
+    tickScratch_ = allHeroSkillList;
+    for (SkillInstance* s : tickScratch_)
         if (!s->isDestroy) s->Tick(deltaTime);
-    }
-    keyScratch_.clear();
-    for (const auto& [id, s] : skillInstDic) keyScratch_.push_back(id);
-    for (int32_t id : keyScratch_) {
-        auto it = skillInstDic.find(id);
-        if (it != skillInstDic.end() && !it->second->isDestroy) it->second->Tick(deltaTime);
-    }
+    // A snapshot of the instances themselves: one destroyed meanwhile is flagged and stays readable
+    // in the graveyard until the safe point below, so no lookup per instance is needed.
+    tickScratch_.clear();
+    for (const auto& [id, s] : skillInstDic) tickScratch_.push_back(s);
+    for (SkillInstance* s : tickScratch_)
+        if (!s->isDestroy) s->Tick(deltaTime);
     keyScratch_.clear();
     for (const auto& [unit, list] : loopSkillDic) keyScratch_.push_back(unit);
     for (int32_t unit : keyScratch_) {
@@ -212,6 +237,7 @@ void SkillManager::Tick(float deltaTime) {
     if (services_)
         for (int32_t id : services_->SoundSkillIds())
             if (auto it = skillSoundTimeDic.find(id); it != skillSoundTimeDic.end()) it->second -= deltaTime;
+    ticking_ = false;
     ReleaseDestroyed();
 }
 

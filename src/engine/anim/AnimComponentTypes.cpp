@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/ComponentTypes.h"
@@ -43,10 +45,13 @@ void RegisterAnimComponentTypes() {
             s.initialLoop = loop->get<bool>();
         }
         s.timeScale = FiniteOr(p, "timeScale", 1.0f);
-        if (auto order = p.find("sortingOrder"); order != p.end()) {
-            if (!order->is_number_integer() || !std::in_range<int32_t>(order->get<int64_t>()))
-                throw std::runtime_error("'sortingOrder' is not a 32-bit whole number");
-            s.sortingOrder = static_cast<int32_t>(order->get<int64_t>());
+        if (auto atlases = p.find("atlases"); atlases != p.end()) {
+            if (!atlases->is_array()) throw std::runtime_error("'atlases' is not a list");
+            for (const auto& aj : *atlases) {
+                auto atlas = Atlas::Parse(aj.dump());
+                if (!atlas) throw std::runtime_error(atlas.error());
+                s.atlases.push_back(atlas.value());
+            }
         }
     });
     ComponentTypes::Register<Animator>("Animator", [](Animator& a, const nlohmann::json& p) {

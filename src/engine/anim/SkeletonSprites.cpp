@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 
 namespace horde::engine {
 
@@ -24,7 +25,14 @@ void SkeletonSprites::AppendDraws(SkeletonAnimation& animation, std::vector<Spri
     const Skeleton* skeleton = animation.skeleton();
     if (!skeleton) return;
     const Transform* t = animation.transform();
-    const int32_t layer = animation.gameObject() ? animation.gameObject()->layer() : 0;
+    const GameObject* owner = animation.gameObject();
+    const int32_t layer = owner ? owner->layer() : 0;
+    const Renderer* renderer = owner ? owner->GetComponent<Renderer>() : nullptr;
+    const int32_t order = renderer ? renderer->sortingOrder : 0;
+    const Color tint = renderer ? renderer->GetColor("_MainColor") : Color{};
+    const float fill = renderer ? std::clamp(renderer->GetFloat("_FillPhase", 0), 0.0f, 1.0f) : 0.0f;
+    const float alpha = renderer ? renderer->GetFloat("_Alpha", 1) : 1.0f;
+    auto shade = [fill](float c) { return c + (1 - c) * fill; };
     const auto& slots = skeleton->slots();
     for (size_t i = 0; i < slots.size(); ++i) {
         const AttachmentData* a = slots[i].attachment;
@@ -42,8 +50,9 @@ void SkeletonSprites::AppendDraws(SkeletonAnimation& animation, std::vector<Spri
         d.uvs[3] = {0, 1};
         const Color& s = slots[i].color;
         const Color& c = a->color;
-        d.color = {Byte(s.r * c.r), Byte(s.g * c.g), Byte(s.b * c.b), Byte(s.a * c.a)};
-        d.sortingOrder = animation.sortingOrder;
+        d.color = {Byte(shade(s.r * c.r * tint.r)), Byte(shade(s.g * c.g * tint.g)), Byte(shade(s.b * c.b * tint.b)),
+                   Byte(s.a * c.a * tint.a * alpha)};
+        d.sortingOrder = order;
         d.layer = layer;
         out.push_back(d);
     }

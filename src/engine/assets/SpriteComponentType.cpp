@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/ComponentTypes.h"
 #include "engine/render/Image.h"
 #include "engine/render/SpriteRenderer.h"

@@ -72,9 +72,49 @@ PointerScriptParse ParsePointerScript(std::string_view text) {
     return result;
 }
 
+namespace {
+// Shortest text that reads back as the same double; a float widened to double first is exact too.
+void AppendNumber(std::string& out, double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+}  // namespace
+
+std::string FormatPointerScriptLine(const PointerScriptEvent& e) {
+    std::string line;
+    AppendNumber(line, e.time);
+    auto point = [&] {
+        line += ' ';
+        AppendNumber(line, e.position.x);
+        line += ' ';
+        AppendNumber(line, e.position.y);
+    };
+    switch (e.kind) {
+        case PointerScriptEvent::Kind::Down: line += " down"; point(); break;
+        case PointerScriptEvent::Kind::Move: line += " move"; point(); break;
+        case PointerScriptEvent::Kind::Up: line += " up"; point(); break;
+        case PointerScriptEvent::Kind::Scroll:
+            line += " scroll";
+            point();
+            line += ' ';
+            AppendNumber(line, e.value);
+            break;
+        case PointerScriptEvent::Kind::Axis:
+            line += " axis ";
+            line += e.axis;
+            line += ' ';
+            AppendNumber(line, e.value);
+            break;
+    }
+    line += '\n';
+    return line;
+}
+
 void PointerScriptPlayer::AdvanceTo(double time, EventSystem& es) {
     while (next_ < events_.size() && events_[next_].time <= time) {
         const PointerScriptEvent& e = events_[next_++];
+        if (onPlayed) onPlayed(e);
         switch (e.kind) {
             case PointerScriptEvent::Kind::Down: es.PointerDown(e.position); break;
             case PointerScriptEvent::Kind::Move: es.PointerMove(e.position); break;

@@ -40,6 +40,10 @@ struct PointerScriptParse {
 
 PointerScriptParse ParsePointerScript(std::string_view text);
 
+// One event as a line of the text above (with its newline), numbers written so that parsing the
+// line gives back the same time and values to the bit: a recording replays exactly.
+std::string FormatPointerScriptLine(const PointerScriptEvent& e);
+
 // Plays parsed events into an event system as time advances.
 class PointerScriptPlayer {
 public:
@@ -48,6 +52,8 @@ public:
     void AdvanceTo(double time, EventSystem& events);
     bool Done() const { return next_ >= events_.size(); }
     std::function<void(std::string_view, float)> setAxis;
+    // Told of each event as it is played (a recorder).
+    std::function<void(const PointerScriptEvent&)> onPlayed;
 
 private:
     std::vector<PointerScriptEvent> events_;

@@ -6,6 +6,7 @@
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RenderPipeline.h"
 
 namespace horde::engine {
@@ -19,7 +20,7 @@ public:
     std::vector<SpriteDraw> drawn;
 };
 
-TEST(SkeletonSprites, RegionAttachmentsBecomeQuadsInWorldSortedWithTheScenesSprites) {
+TEST(SkeletonSprites, RegionAttachmentsBecomeTintedQuadsInWorldSortedWithTheScenesSprites) {
     World world;
     GameObject* hero = world.CreateGameObject("hero");
     hero->transform()->SetPosition({10, 20, 0});
@@ -27,7 +28,10 @@ TEST(SkeletonSprites, RegionAttachmentsBecomeQuadsInWorldSortedWithTheScenesSpri
     auto* skeleton = hero->AddComponent<SkeletonAnimation>();
     ASSERT_TRUE(skeleton->Initialize(test::ArmData()));
     skeleton->ForceUpdate();
-    skeleton->sortingOrder = 3;
+    auto* renderer = hero->AddComponent<MeshRenderer>();
+    renderer->sortingOrder = 3;
+    renderer->SetFloat("_FillPhase", 0.5f);  // half way to white
+    renderer->SetFloat("_Alpha", 0.5f);
     skeleton->skeleton()->slots()[0].color = {1, 0.5f, 0, 1};
 
     GameObject* ground = world.CreateGameObject("ground");
@@ -49,7 +53,7 @@ TEST(SkeletonSprites, RegionAttachmentsBecomeQuadsInWorldSortedWithTheScenesSpri
     ASSERT_EQ(sink.drawn.size(), 2u);  // the inactive skeleton draws nothing
     const SpriteDraw& arm = sink.drawn[0];  // order 3 before the ground's 5
     EXPECT_EQ(arm.sortingOrder, 3);
-    EXPECT_EQ(arm.color, (Color32{255, 128, 0, 255}));
+    EXPECT_EQ(arm.color, (Color32{255, 191, 128, 128}));
     EXPECT_EQ(arm.texture, nullptr);
     // The fist (2 x 1, centred on the arm bone at (1, 0)) in the object's space, then scaled by 2
     // and moved to (10, 20).
