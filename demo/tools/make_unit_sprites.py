@@ -155,18 +155,19 @@ def fragments():
 
 
 def ground():
-    """A grass tile that repeats without seams: two greens and a few darker tufts."""
+    """A grass tile that repeats without seams: two muted greens and a few tufts, dull enough that
+    the bright monsters stand out on it."""
     c = Canvas(64, 64)
     seed = 12345
     for y in range(64):
         for x in range(64):
             seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
             n = (seed >> 16) % 100
-            base = (86, 140, 64) if ((x // 32) + (y // 32)) % 2 == 0 else (92, 148, 70)
+            base = (74, 96, 58) if ((x // 32) + (y // 32)) % 2 == 0 else (80, 102, 62)
             if n < 6:
-                base = (70, 118, 52)
+                base = (62, 82, 48)
             elif n < 9:
-                base = (118, 170, 86)
+                base = (100, 120, 76)
             c.put(x, y, base)
     return c
 

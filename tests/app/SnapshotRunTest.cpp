@@ -85,7 +85,7 @@ TEST(Program, SnapshotShowsTheDemoBattle) {
         for (int32_t x = 340; x < 740; ++x) {
             const Color32 c = image.At(x, y);
             if (c == armour) ++hero;
-            if (c.g > c.r + 30 && c.g > c.b + 30) ++grass;
+            if (c.g > c.r + 15 && c.g > c.b + 25) ++grass;
         }
     }
     EXPECT_GT(hero, 500);
