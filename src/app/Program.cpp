@@ -18,6 +18,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/core/Debug.h"
+#include "engine/anim/SkeletonSprites.h"
+#include "engine/assets/SpriteComponentType.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/FrameSnapshots.h"
@@ -145,6 +147,7 @@ int Run(const Options& options, const RunHooks& hooks) {
     }
 
     hud::RegisterHudComponentTypes(options.contentDir);  // the battle scene may carry the "HUD" object
+    engine::RegisterSpriteRendererComponentType(options.contentDir);  // units, effects and the ground
     engine::World world({.seed = options.seed});
     engine::EventSystem events(world);
     engine::PointerScriptPlayer player(std::move(input));
@@ -175,12 +178,18 @@ int Run(const Options& options, const RunHooks& hooks) {
 
     // Made only when asked for: without it nothing is drawn.
     std::unique_ptr<engine::FrameSnapshots> snapshots;
+    std::unique_ptr<engine::SkeletonSprites> skeletons;
     if (!options.snapshotDir.empty()) {
         snapshots = std::make_unique<engine::FrameSnapshots>(
             world, engine::FrameSnapshotsDef{.directory = options.snapshotDir, .every = options.snapshotEvery});
         snapshots->pipeline().AddFeature<hud::UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
         snapshots->pipeline().AddFeature<engine::UICanvasRenderFeature>(world);  // canvases over the display
         snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
+        // The battle's camera is stacked on the scene camera and draws the battle; drawn by both,
+        // every unit would show twice.
+        snapshots->pipeline().SetCullingMask("CameraMain", 0);
+        skeletons = std::make_unique<engine::SkeletonSprites>(world);
+        snapshots->pipeline().AddSpriteSource(skeletons.get());
     }
 
     if (hooks.beforeFirstFrame) hooks.beforeFirstFrame(world);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/Asset.h"
 #include "engine/assets/TemplateAsset.h"
 
 namespace horde::battle {
@@ -24,6 +25,13 @@ public:
     virtual void LoadPrefabAsset(std::string_view address, Callback callback) = 0;
     // The template at once, or null. By default: a request that answers within the call; a loader
     // that cannot answer at once gives null.
+    // Loads the texture (a picture file's bytes) at `address`, answering as LoadPrefabAsset does. By
+    // default a loader offers no textures and answers every request with a failure.
+    using TextureCallback = std::function<void(std::shared_ptr<engine::TextureAsset> texture, const std::string& error)>;
+    virtual void LoadTextureAsset(std::string_view address, TextureCallback callback) {
+        (void)address;
+        if (callback) callback(nullptr, "this loader offers no textures");
+    }
     virtual std::shared_ptr<engine::TemplateAsset> LoadPrefabAssetSync(std::string_view address) {
         std::shared_ptr<engine::TemplateAsset> result;
         LoadPrefabAsset(address, [&result](std::shared_ptr<engine::TemplateAsset> prefab, const std::string&) {

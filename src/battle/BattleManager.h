@@ -119,7 +119,8 @@ public:
     // The boss fight opens: non-bosses die uncounted, the fence rises unless the level is of type
     // 3, the boss music starts.
     void OpenBossFight();
-    // Where the first boss of curBossList appears (the origin when there is none).
+    // Where the first boss of curBossList appears: its row's appear rule around the view (a random
+    // draw for the random rules); the view centre when there is no boss or no row.
     engine::Vector3 FirstBossAppearPosition() const;
     void ClearForVictory();  // bullets and all items but boss drops
     void ClearEnemies();

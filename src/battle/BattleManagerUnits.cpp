@@ -9,6 +9,7 @@
 #include "battle/JumpNumberManager.h"
 #include "battle/LevelManager.h"
 #include "battle/units/SkillManager.h"
+#include "battle/units/UnitKinds.h"
 #include "battle/units/UnitManager.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
@@ -116,8 +117,21 @@ void BattleManager::OpenBossFight() {
 }
 
 engine::Vector3 BattleManager::FirstBossAppearPosition() const {
-    // The bosses enter where the hero stands until the enemies' own appear rule places them.
-    return HeroPosition();
+    // The first boss's own appear rule, as a monster of the level with no parent skill would have
+    // it; without a boss (or its row) the view centre.
+    const engine::Transform* rig = cameraParent_.Get();
+    const engine::Vector3 centre = rig ? engine::Vector3{rig->position().x, rig->position().y, 0} : engine::Vector3{};
+    if (!levelMgr_ || levelMgr_->curBossList.empty() || !unitMgr_ || !tableMgr_) return centre;
+    const int32_t templateId = levelMgr_->curBossList.front();
+    ConfigRef<UnitConfigInfo> row = tableMgr_->GetUnitConfigInfo(templateId);
+    if (!row) return centre;
+    UnitInstanceParam param;
+    param.templateId = templateId;
+    param.skillGuid = -1;
+    param.group = static_cast<int32_t>(UnitGroup::Other);
+    param.monsterType = static_cast<int32_t>(MonsterType::Boss);
+    const engine::Vector2 p = EnemyInstance::AppearPosition(*unitMgr_, param, *row);
+    return {p.x, p.y, 0};
 }
 
 void BattleManager::ClearForVictory() {

@@ -7,6 +7,8 @@
 #include "battle/BattleModule.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Image.h"
+#include "engine/render/SpriteRenderer.h"
 #include "foundation/Log.h"
 #include "script/LuaManager.h"
 #include "script/ScriptContract.h"
@@ -94,10 +96,37 @@ void LevelManager::Init() {
     if (engine::Transform* bg = battle_.BgRoot()) {
         const std::string name = "LevelType" + std::to_string(levelBaseConfigInfo->levelType);
         for (engine::Transform* child : bg->children()) {
-            if (child->gameObject()->GetName() == name) child->gameObject()->SetActive(true);
+            if (child->gameObject()->GetName() != name) continue;
+            child->gameObject()->SetActive(true);
+            LoadSceneBg(*child->gameObject());
         }
     }
     SetBounds();
+}
+
+void LevelManager::LoadSceneBg(engine::GameObject& child) {
+    const std::string address = BackgroundAddress(levelBaseConfigInfo->levelGround);
+    // The answer may come after the battle ended: it reaches the child only while the child lives.
+    engine::Handle<engine::GameObject> target(&child);
+    BattleModule::Instance().AssetLoader().LoadTextureAsset(
+        address, [target, address](std::shared_ptr<engine::TextureAsset> asset, const std::string&) {
+            engine::FrameImage image;
+            std::string error;
+            if (!asset || !engine::DecodePng(asset->bytes(), image, error)) {
+                Log::Error("LoadSceneBg asset error :{0}", address);
+                return;
+            }
+            engine::GameObject* go = target.Get();
+            engine::SpriteRenderer* renderer = go ? go->GetComponent<engine::SpriteRenderer>() : nullptr;
+            if (!renderer) return;
+            auto texture = std::make_shared<engine::Texture>();
+            texture->name = address;
+            texture->width = image.width;
+            texture->height = image.height;
+            texture->pixels = std::move(image.pixels);
+            texture->repeat = true;
+            renderer->texture = std::move(texture);
+        });
 }
 
 void LevelManager::SetBounds() {

@@ -13,6 +13,10 @@
 #include "battle/ConfigRecords.h"
 #include "engine/core/Math.h"
 
+namespace horde::engine {
+class GameObject;
+}
+
 namespace horde::battle {
 
 class BattleManager;
@@ -79,7 +83,14 @@ public:
     engine::Vector2 cameraTopLeft{};
     engine::Vector2 cameraBottomRight{};
 
+    // Where the level's ground picture is: the folder below followed by levelGround and ".png".
+    static constexpr const char* kBackgroundFolder = "Assets/GameAsset/Sprite/Scene/Background/";
+    static std::string BackgroundAddress(const std::string& levelGround) { return kBackgroundFolder + levelGround + ".png"; }
+
 private:
+    // Loads the level's ground picture; when it arrives it becomes the picture of the "LevelType{n}"
+    // child's renderer, a repeating texture, so the ground tiles however far the hero walks.
+    void LoadSceneBg(engine::GameObject& child);
     void RunSchedule(size_t wave, const MonsterRefreshConfigInfo& row, MonsterType kind, RefreshTable& table,
                      float deltaTime);
     void Spawn(int32_t templateId, MonsterType kind, int32_t count);

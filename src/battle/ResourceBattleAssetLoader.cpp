@@ -30,6 +30,25 @@ void ResourceBattleAssetLoader::LoadPrefabAsset(std::string_view address, Callba
         });
 }
 
+void ResourceBattleAssetLoader::LoadTextureAsset(std::string_view address, TextureCallback callback) {
+    if (!engine::AssetSystem::Current()) {
+        if (callback) callback(nullptr, "no asset system");
+        return;
+    }
+    loaded_.emplace(address);
+    std::weak_ptr<bool> alive = alive_;
+    content::UResourceManager::LoadAsset<engine::TextureAsset>(
+        address, [alive, callback = std::move(callback)](const content::AssetRequest& request) {
+            if (alive.expired() || !callback) return;
+            if (request.error()) {
+                callback(nullptr, *request.error());
+                return;
+            }
+            auto texture = request.ResultAs<engine::TextureAsset>();
+            callback(texture, texture ? std::string() : "the asset at '" + request.location() + "' is no texture");
+        });
+}
+
 std::shared_ptr<engine::TemplateAsset> ResourceBattleAssetLoader::LoadPrefabAssetSync(std::string_view address) {
     if (!engine::AssetSystem::Current()) return nullptr;
     auto prefab = content::UResourceManager::LoadAssetSync<engine::TemplateAsset>(address);

@@ -17,6 +17,7 @@ public:
 
     void LoadPrefabAsset(std::string_view address, Callback callback) override;
     std::shared_ptr<engine::TemplateAsset> LoadPrefabAssetSync(std::string_view address) override;
+    void LoadTextureAsset(std::string_view address, TextureCallback callback) override;
 
 private:
     std::set<std::string, std::less<>> loaded_;

@@ -64,3 +64,31 @@ TEST(Program, SnapshotShowsTheDemoUiScene) {
     EXPECT_EQ(image.At(400, 1920 - 130), (Color32{230, 153, 26, 255}));   // the Claim button
     std::filesystem::remove_all(root);
 }
+
+// The demo battle in a snapshot, once the UI scene left untouched has stepped aside: the hero's
+// armour near the screen centre (the camera follows the hero) over the level's grass.
+TEST(Program, SnapshotShowsTheDemoBattle) {
+    const auto root = std::filesystem::temp_directory_path() / ("horde-app-battle-snapshot-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const std::string content = std::string(std::getenv("HORDE_SOURCE_DIR") ? std::getenv("HORDE_SOURCE_DIR") : ".") + "/demo";
+    const std::string cmd = std::string(HORDE_BINARY) + " run --frames 240 --content '" + content + "' --data '" +
+                            (root / "data").string() + "' --snapshot '" + (root / "shots").string() +
+                            "' --snapshot-every 240 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    horde::engine::FrameImage image;
+    std::string error;
+    ASSERT_TRUE(horde::engine::ReadPng((root / "shots" / "frame_000240.png").string(), image, error)) << error;
+    using horde::engine::Color32;
+    const Color32 armour{140, 153, 179, 255};  // the hero's body slot, (0.55, 0.6, 0.7)
+    int hero = 0, grass = 0;
+    for (int32_t y = 660; y < 1260; ++y) {
+        for (int32_t x = 340; x < 740; ++x) {
+            const Color32 c = image.At(x, y);
+            if (c == armour) ++hero;
+            if (c.g > c.r + 15 && c.g > c.b + 25) ++grass;
+        }
+    }
+    EXPECT_GT(hero, 500);
+    EXPECT_GT(grass, 50000);
+    std::filesystem::remove_all(root);
+}

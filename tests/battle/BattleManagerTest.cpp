@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "BattleManagerFixture.h"
 #include "battle/BattleBindings.h"
@@ -11,6 +17,8 @@
 #include "battle/states/OverBattleState.h"
 #include "battle/states/PickBattleState.h"
 #include "battle/units/UnitManager.h"
+#include "engine/render/Image.h"
+#include "engine/render/SpriteRenderer.h"
 
 using namespace horde;
 using namespace horde::battle;
@@ -736,20 +744,55 @@ TEST_F(BattleEntryTest, TheScriptsMayLeaveFromInsideTheBattlesOwnFrame) {
 
 namespace {
 
-TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+// Two boss rows with fixed appear rules (appear type 2: the view centre + dir(param2) x param1).
+constexpr const char* kBossRows = R"(
+Tables.EntityBase[2] = {id = 2, resPath = "Boss"}
+Tables.Entity[2001001] = {id = 2001001, type = 1, entityBase = 2, appearType = 2, appearParam1 = 4, appearParam2 = 0}
+Tables.Entity[2001002] = {id = 2001002, type = 1, entityBase = 2, appearType = 2, appearParam1 = 3, appearParam2 = 90}
+)";
+
+TEST_F(BattleManagerTest, TheFirstBossAppearsWhereItsRowsRulePutsItAroundTheView) {
+    Run(kBossRows);
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
     Start();
-    HeroArrives();
-    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {2, 3};
+    battle->CameraParentTransform()->SetPosition({1, 2, 0});
+    struct Case {
+        std::vector<int32_t> bosses;
+        engine::Vector3 at;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{2001001}, {1, 6, 0}},           // 4 units straight up from the view centre
+             {{2001002, 2001001}, {4, 2, 0}},  // the first of the list: 3 units to the right
+             {{7777777}, {1, 2, 0}},           // a boss without a row: the view centre
+             {{}, {1, 2, 0}}}) {
+        battle->LevelMgr()->curBossList = c.bosses;
+        const engine::Vector3 p = battle->FirstBossAppearPosition();
+        EXPECT_NEAR(p.x, c.at.x, 1e-5f) << c.bosses.size();
+        EXPECT_NEAR(p.y, c.at.y, 1e-5f) << c.bosses.size();
+        EXPECT_EQ(p.z, 0.0f);
+    }
+}
+
+TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhenTheBossesCome) {
+    Run(kBossRows);
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
+    Start();  // the hero is left out: the rig would follow it
+    battle->CameraParentTransform()->SetPosition({2, 3, 0});
     battle->LevelMgr()->curBossList = {2001001};
     battle->ChangeToBossState();
     auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
     ASSERT_EQ(requests->back().address, BattleManager::kBossWarningAddress);
     const size_t marker = requests->size() - 1;
+    // The rig moves before the marker arrives: the marker still goes where the fight opened it.
+    battle->CameraParentTransform()->SetPosition({0, 0, 0});
     Answer(marker, Prefab(BattleManager::kBossWarningAddress, R"({"name": "Boss_Appear_Warning"})"));
     engine::Transform* warning = boss.appearWarningTrans.Get();
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->parent(), battle->MainRoot());
-    EXPECT_EQ(warning->position(), (engine::Vector3{2, 3, 0}));
+    EXPECT_NEAR(warning->position().x, 2, 1e-5f);
+    EXPECT_NEAR(warning->position().y, 7, 1e-5f);
     EXPECT_TRUE(warning->gameObject()->activeSelf());
     world.Step(1.1f);
     EXPECT_FALSE(boss.isWarning);
@@ -758,12 +801,111 @@ TEST_F(BattleManagerTest, TheWarningMarkerIsLoadedOnceUnderMainRootAndHiddenWhen
     // The next fight moves and shows the same marker without loading it again.
     battle->LevelMgr()->isBossTime = false;
     battle->StateMachine()->ChangeState(S::Pick);
-    battle->UnitMgr()->PlayerUnitInstance()->goPosition = {-1, 5};
+    battle->CameraParentTransform()->SetPosition({-1, 5, 0});
+    battle->LevelMgr()->curBossList = {2001002};
     battle->ChangeToBossState();
-    EXPECT_EQ(requests->size(), marker + 1);
+    EXPECT_EQ(std::count_if(requests->begin(), requests->end(),
+                            [](const auto& r) { return r.address == BattleManager::kBossWarningAddress; }),
+              1);
     EXPECT_EQ(boss.appearWarningTrans.Get(), warning);
     EXPECT_TRUE(warning->gameObject()->activeSelf());
-    EXPECT_EQ(warning->position(), (engine::Vector3{-1, 5, 0}));
+    EXPECT_NEAR(warning->position().x, 2, 1e-5f);
+    EXPECT_NEAR(warning->position().y, 5, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers texture requests at once with the bytes given (none: a failed load) and records them.
+class TextureLoader final : public BattleAssetLoader {
+public:
+    TextureLoader(std::string bytes, std::vector<std::string>& asked) : bytes_(std::move(bytes)), asked_(asked) {}
+    void LoadPrefabAsset(std::string_view, Callback) override {}
+    void LoadTextureAsset(std::string_view address, TextureCallback callback) override {
+        asked_.emplace_back(address);
+        if (bytes_.empty()) return callback(nullptr, "missing");
+        engine::CatalogEntry entry{.address = std::string(address), .file = "Ground.png", .kind = engine::AssetKind::Texture};
+        callback(std::make_shared<engine::TextureAsset>(engine::AssetKind::Texture, entry, bytes_), "");
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::string>& asked_;
+};
+
+std::string PngBytes(const engine::FrameImage& image) {
+    const auto path = std::filesystem::temp_directory_path() / ("horde-ground-" + std::to_string(getpid()) + ".png");
+    std::string error;
+    EXPECT_TRUE(engine::WritePng(path.string(), image, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::filesystem::remove(path);
+    return bytes.str();
+}
+
+TEST_F(BattleManagerTest, TheLevelsGroundPictureBecomesTheTiledPictureOfItsLevelTypesRenderer) {
+    Run("Tables.GameLevel[1].levelGround = 'Ground_Test'");
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
+    engine::FrameImage picture(2, 1, {10, 200, 30, 255});
+    picture.pixels[1] = {50, 60, 70, 255};
+    struct Case {
+        std::string bytes;
+        bool shown;
+    };
+    for (const Case& c : std::initializer_list<Case>{{PngBytes(picture), true}, {"", false}, {"not a png", false}}) {
+        std::vector<std::string> asked;
+        Module().SetAssetLoader(std::make_unique<TextureLoader>(c.bytes, asked));
+        battle = NewScene();
+        engine::Transform* ground = battle->transform()->Find("BgRoot/LevelType1");
+        ASSERT_TRUE(ground);
+        auto* renderer = ground->gameObject()->AddComponent<engine::SpriteRenderer>();
+        log.Clear();
+        battle->Init(Args("{gameLevelId = 1, heroId = 1001}"), tables);
+        EXPECT_TRUE(ground->gameObject()->activeSelf());
+        ASSERT_EQ(asked, std::vector<std::string>{"Assets/GameAsset/Sprite/Scene/Background/Ground_Test.png"});
+        EXPECT_EQ(renderer->texture != nullptr, c.shown) << c.bytes.size();
+        EXPECT_EQ(log.ContainsSubstring("LoadSceneBg asset error :Assets/GameAsset/Sprite/Scene/Background/Ground_Test.png"), !c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(renderer->texture->repeat);
+            EXPECT_EQ(renderer->texture->Sample({0.25f, 0.5f}), (engine::Color32{10, 200, 30, 255}));
+            EXPECT_EQ(renderer->texture->Sample({1.75f, 0.5f}), (engine::Color32{50, 60, 70, 255}));  // wraps
+        }
+        battle->UnInit();
+        world.Destroy(battle->gameObject());
+        world.Step(0.016f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers every template request at once with an empty object named after the address.
+class AtOnceLoader final : public BattleAssetLoader {
+public:
+    explicit AtOnceLoader(engine::World& world) : world_(world) {}
+    void LoadPrefabAsset(std::string_view address, Callback callback) override {
+        engine::CatalogEntry entry{.address = std::string(address), .file = "Prefab.json", .kind = engine::AssetKind::Template};
+        auto built = engine::TemplateAsset::Build(entry, R"({"name": "Marker"})", world_);
+        callback(built ? built.value() : nullptr, "");
+    }
+
+private:
+    engine::World& world_;
+};
+
+TEST_F(BattleManagerTest, AWarningMarkerAnsweredAtOnceShowsForTheWholeCountdown) {
+    Module().SetAssetLoader(std::make_unique<AtOnceLoader>(world));
+    Start();
+    battle->LevelMgr()->curBossList = {2001001};
+    battle->ChangeToBossState();
+    auto& boss = static_cast<BossBattleState&>(*battle->StateMachine()->GetState(S::Boss));
+    ASSERT_TRUE(boss.appearWarningGo.Get());
+    EXPECT_TRUE(boss.isWarning);
+    EXPECT_TRUE(boss.appearWarningGo.Get()->activeSelf());
 }
 
 }  // namespace

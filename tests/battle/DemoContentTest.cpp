@@ -12,14 +12,20 @@
 #include "battle/BattleBindings.h"
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/JumpNumberManager.h"
 #include "battle/TableManager.h"
 #include "battle/units/ItemInstance.h"
 #include "battle/units/UnitManager.h"
 #include "engine/assets/ContentCatalog.h"
+#include "engine/assets/SpriteComponentType.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/World.h"
 #include "engine/core/Debug.h"
 #include "engine/lua/LuaEnv.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "hud/HUDBehaviour.h"
+#include "hud/HudComponentTypes.h"
 #include "script/LuaManager.h"
 
 using namespace horde;
@@ -220,6 +226,8 @@ TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {
     addresses.push_back(BattleModule::kScenePath);
     addresses.push_back("Assets/GameAsset/Battle/Bg/StageBg_1.prefab");  // the demo's CSCallLuaUtils.getCurrentStageBg
     RegisterBattleComponentTypes();
+    hud::RegisterHudComponentTypes(Demo().string());
+    engine::RegisterSpriteRendererComponentType(Demo().string());
     engine::World world;
     for (const std::string& address : addresses) {
         const engine::CatalogEntry* entry = catalog.value().Find(address);
@@ -241,6 +249,50 @@ TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {
                                        ->GetComponent<engine::Camera>();
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->orthographicSize(), 8.0f);
+}
+
+// The scene's "HUD" is what the damage numbers go through: the manager finds it, it initialises
+// over the demo atlas, and a hit becomes a floating number drawn on the scene's "UICamera".
+TEST(DemoBattleTemplates, TheSceneCarriesTheHudTheDamageNumbersFind) {
+    auto catalog = engine::ContentCatalog::Parse(ReadText(Demo() / "catalog.battle.json"));
+    ASSERT_TRUE(catalog) << catalog.error();
+    RegisterBattleComponentTypes();
+    hud::RegisterHudComponentTypes(Demo().string());
+    engine::RegisterSpriteRendererComponentType(Demo().string());
+    engine::World world;
+    const engine::CatalogEntry* entry = catalog.value().Find(BattleModule::kScenePath);
+    ASSERT_TRUE(entry);
+    auto scene = engine::TemplateAsset::Build(*entry, ReadText(Demo() / entry->file), world);
+    ASSERT_TRUE(scene) << scene.error();
+    engine::GameObject* root = scene.value()->Instantiate();
+    ASSERT_TRUE(root);
+    BattleManager* battle = root->GetComponent<BattleManager>();
+    ASSERT_TRUE(battle);
+
+    engine::LogCapture log;
+    JumpNumberManager numbers(*battle);
+    numbers.Init();
+    hud::HUDBehaviour* display = numbers.hud();
+    ASSERT_TRUE(display) << (log.Texts().empty() ? "" : log.Texts().front());
+    EXPECT_TRUE(display->IsInit());
+    engine::Camera* ui = hud::HUDBehaviour::GetHUDUICamera();
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(ui->gameObject()->GetName(), "UICamera");
+    EXPECT_TRUE(hud::HUDBehaviour::GetHUDMainCamera());
+
+    numbers.CreateInstance(root->transform()->Find("MainRoot"), -25);
+    const hud::HUDTitle* title = display->JPContext()->GetTitles().Find(display->JPContext()->TitleId);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->VertexList.size(), 3);  // "-", "2", "5"
+    for (const auto& text : log.Texts()) EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    numbers.UnInit();
+
+    // Every level type has a ground whose picture the level manager fills in.
+    for (const char* ground : {"BgRoot/LevelType1", "BgRoot/LevelType2", "BgRoot/LevelType3"}) {
+        engine::Transform* t = root->transform()->Find(ground);
+        ASSERT_TRUE(t) << ground;
+        EXPECT_TRUE(t->gameObject()->GetComponent<engine::SpriteRenderer>()) << ground;
+    }
 }
 
 }  // namespace

@@ -12,9 +12,12 @@ void BossBattleState::OnEnter() {
     if (!level || level->isBossTime) return;
     level->isBossTime = true;
     battle.OpenBossFight();
-    PlaceWarning(battle.FirstBossAppearPosition());
+    appearPosition_ = battle.FirstBossAppearPosition();
+    // The countdown starts before the marker is placed: a marker whose asset is answered at once
+    // must show for the whole countdown.
     warningShowTime = kWarningSeconds;
     isWarning = true;
+    PlaceWarning(appearPosition_);
 }
 
 void BossBattleState::PlaceWarning(engine::Vector3 position) {
@@ -35,7 +38,7 @@ void BossBattleState::PlaceWarning(engine::Vector3 position) {
         appearWarningTrans = marker->transform();
         marker->transform()->SetLocalScale(engine::Vector3::One());
         marker->transform()->SetRotation(engine::Quaternion::Identity());
-        marker->transform()->SetPosition(battle.FirstBossAppearPosition());
+        marker->transform()->SetPosition(appearPosition_);
         // The countdown may have ended before the marker arrived: then it stays hidden.
         marker->SetActive(isWarning);
     });
@@ -44,7 +47,7 @@ void BossBattleState::PlaceWarning(engine::Vector3 position) {
 void BossBattleState::EndWarning() {
     isWarning = false;
     BattleManager& battle = Battle();
-    engine::Vector3 position = battle.FirstBossAppearPosition();
+    engine::Vector3 position = appearPosition_;
     if (engine::Transform* marker = appearWarningTrans.Get()) {
         position = marker->position();
         marker->gameObject()->SetActive(false);

@@ -26,6 +26,9 @@ private:
     void PlaceWarning(engine::Vector3 position);
     void EndWarning();
     uint64_t warningRequest_ = 0;  // the marker load in flight, so a second request is not made
+    // Drawn once when the fight opens: the marker, when it arrives late, and the bosses, when no
+    // marker arrived, use the same point rather than a second random draw.
+    engine::Vector3 appearPosition_{};
 };
 
 }  // namespace horde::battle

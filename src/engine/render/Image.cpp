@@ -31,15 +31,10 @@ bool WritePng(const std::string& path, const FrameImage& image, std::string& err
     return true;
 }
 
-bool ReadPng(const std::string& path, FrameImage& image, std::string& error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        error = png.message[0] ? png.message : "cannot read PNG";
-        png_image_free(&png);
-        return false;
-    }
+namespace {
+
+// Finishes a read begun on `png`: checks the size and decodes into `image`.
+bool FinishRead(png_image& png, FrameImage& image, std::string& error) {
     png.format = PNG_FORMAT_RGBA;
     // Refuse sizes that could not be addressed as one buffer rather than trusting the header.
     constexpr png_uint_32 kMaxSide = 16384;
@@ -56,6 +51,36 @@ bool ReadPng(const std::string& path, FrameImage& image, std::string& error) {
     }
     image = std::move(out);
     return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, FrameImage& image, std::string& error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        error = png.message[0] ? png.message : "cannot read PNG";
+        png_image_free(&png);
+        return false;
+    }
+    return FinishRead(png, image, error);
+}
+
+bool DecodePng(std::span<const uint8_t> bytes, FrameImage& image, std::string& error) {
+    if (bytes.empty()) {
+        error = "no PNG bytes";
+        return false;
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        error = png.message[0] ? png.message : "cannot read PNG";
+        png_image_free(&png);
+        return false;
+    }
+    return FinishRead(png, image, error);
 }
 
 }  // namespace horde::engine

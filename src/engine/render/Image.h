@@ -2,6 +2,7 @@
 // An RGBA image, top row first, and its PNG form. Named apart from the UI's Image graphic: two
 // classes of one name in one program break each other's inline members at link time.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,7 @@ struct FrameImage {
 // False with the reason in `error` when the file cannot be written or read.
 bool WritePng(const std::string& path, const FrameImage& image, std::string& error);
 bool ReadPng(const std::string& path, FrameImage& image, std::string& error);
+// The same from a PNG file's bytes (a texture asset as the catalog hands it out).
+bool DecodePng(std::span<const uint8_t> bytes, FrameImage& image, std::string& error);
 
 }  // namespace horde::engine

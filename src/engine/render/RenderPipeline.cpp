@@ -40,9 +40,10 @@ void RenderPipeline::RenderCamera(Camera& camera, FrameSink* sink) {
     for (; next < passes.size() && passes[next]->renderPassEvent < RenderPassEvent::AfterRenderingOpaques; ++next) {
         passes[next]->Execute(context, data);
     }
-    if (sink && sprites_) {
+    if (sink && (sprites_ || !extraSprites_.empty())) {
         spriteScratch_.clear();
-        sprites_->CollectSprites(camera, spriteScratch_);
+        if (sprites_) sprites_->CollectSprites(camera, spriteScratch_);
+        for (SpriteSource* source : extraSprites_) source->CollectSprites(camera, spriteScratch_);
         const uint32_t mask = CullingMask(data.cameraData.cameraName);
         std::erase_if(spriteScratch_, [mask](const SpriteDraw& d) {
             return d.layer < 0 || d.layer >= 32 || (mask & (uint32_t{1} << d.layer)) == 0;

@@ -38,6 +38,11 @@ public:
 
     // Borrowed; null draws no sprites.
     void SetSpriteSource(SpriteSource* source) { sprites_ = source; }
+    // A further source (skeletons, effects): its sprites join the first source's before the sort
+    // by sorting order. Borrowed; it must outlive the pipeline's rendering.
+    void AddSpriteSource(SpriteSource* source) {
+        if (source) extraSprites_.push_back(source);
+    }
     // Which sprite layers (bit per layer) the named camera draws; every layer by default.
     void SetCullingMask(std::string_view cameraName, uint32_t mask) { masks_[std::string(cameraName)] = mask; }
 
@@ -52,6 +57,7 @@ private:
 
     std::vector<std::unique_ptr<ScriptableRendererFeature>> features_;
     SpriteSource* sprites_ = nullptr;
+    std::vector<SpriteSource*> extraSprites_;
     std::map<std::string, uint32_t, std::less<>> masks_;
     ScriptableRenderer renderer_;
     std::vector<SpriteDraw> spriteScratch_;

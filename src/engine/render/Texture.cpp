@@ -5,7 +5,8 @@
 namespace horde::engine {
 
 namespace {
-int32_t Texel(float coordinate, int32_t size) {
+int32_t Texel(float coordinate, int32_t size, bool repeat) {
+    if (repeat && std::isfinite(coordinate)) coordinate -= std::floor(coordinate);
     const float scaled = std::floor(coordinate * static_cast<float>(size));
     if (!(scaled >= 0)) return 0;  // also NaN
     if (scaled >= static_cast<float>(size - 1)) return size - 1;
@@ -15,8 +16,8 @@ int32_t Texel(float coordinate, int32_t size) {
 
 Color32 Texture::Sample(Vector2 uv) const {
     if (!HasPixels()) return Color32{};
-    const int32_t x = Texel(uv.x, width);
-    const int32_t y = height - 1 - Texel(uv.y, height);
+    const int32_t x = Texel(uv.x, width, repeat);
+    const int32_t y = height - 1 - Texel(uv.y, height, repeat);
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
 }
 

@@ -15,11 +15,13 @@ struct Texture {
     int32_t width = 1;
     int32_t height = 1;
     std::vector<Color32> pixels;  // width * height, or empty: the texture then samples as white
+    bool repeat = false;          // coordinates wrap (a tiled ground) instead of clamping to the edges
 
     bool HasPixels() const {
         return width > 0 && height > 0 && pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     }
-    // Nearest texel, coordinates clamped to the edges (also NaN, which reads the first texel).
+    // Nearest texel, coordinates clamped to the edges, or wrapped when `repeat` (NaN reads the
+    // first texel either way).
     Color32 Sample(Vector2 uv) const;
 };
 

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameSnapshots.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Screen.h"
 
@@ -191,3 +197,41 @@ TEST(FrameSnapshots, WritesTheChosenFramesAsNumberedPngs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "frame_000003.png"));
     std::filesystem::remove_all(dir);
 }
+
+namespace horde::engine {
+namespace {
+
+TEST(TextureSampling, ClampsOrWrapsAndPngBytesDecode) {
+    FrameImage image(2, 1);
+    image.pixels[0] = {1, 2, 3, 255};
+    image.pixels[1] = {4, 5, 6, 255};
+    Texture t{.name = "t", .width = 2, .height = 1, .pixels = image.pixels};
+    struct Case {
+        float u;
+        bool repeat;
+        Color32 texel;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0.25f, false, {1, 2, 3, 255}}, {1.25f, false, {4, 5, 6, 255}},
+                                                     {-0.75f, false, {1, 2, 3, 255}}, {1.25f, true, {1, 2, 3, 255}},
+                                                     {-0.25f, true, {4, 5, 6, 255}}, {2.75f, true, {4, 5, 6, 255}}}) {
+        t.repeat = c.repeat;
+        EXPECT_EQ(t.Sample({c.u, 0.5f}), c.texel) << c.u << " " << c.repeat;
+    }
+
+    const auto path = std::filesystem::temp_directory_path() / ("horde-decode-" + std::to_string(getpid()) + ".png");
+    std::string error;
+    ASSERT_TRUE(WritePng(path.string(), image, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    FrameImage decoded;
+    ASSERT_TRUE(DecodePng(bytes, decoded, error)) << error;
+    EXPECT_EQ(decoded, image);
+    const std::vector<uint8_t> junk{1, 2, 3};
+    EXPECT_FALSE(DecodePng(junk, decoded, error));
+    EXPECT_FALSE(DecodePng({}, decoded, error));
+    EXPECT_EQ(decoded, image);  // a failed decode leaves the image as it was
+}
+
+}  // namespace
+}  // namespace horde::engine
