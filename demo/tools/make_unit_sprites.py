@@ -101,6 +101,21 @@ def orb(rgb, core):
     return c
 
 
+def chest():
+    c = Canvas(32, 32)
+    c.shape(rect(0.1, 0.2, 0.9, 0.8), (150, 95, 40))
+    c.shape(rect(0.1, 0.48, 0.9, 0.56), (90, 55, 20), outline=False)
+    c.shape(rect(0.44, 0.42, 0.56, 0.62), (240, 200, 60), outline=False)
+    return c
+
+
+def heart():
+    c = Canvas(32, 32)
+    c.shape(union(ellipse(0.33, 0.62, 0.2, 0.2), ellipse(0.67, 0.62, 0.2, 0.2),
+                  polygon([(0.14, 0.58), (0.86, 0.58), (0.5, 0.12)])), (220, 50, 60))
+    return c
+
+
 def fire():
     c = Canvas(32, 48)
     c.shape(union(ellipse(0.5, 0.35, 0.4, 0.3), polygon([(0.12, 0.4), (0.5, 1.0), (0.88, 0.4)])), (250, 120, 20))
@@ -178,6 +193,9 @@ def main():
     sprites = {
         "knife": knife, "knife_storm": knife_storm,
         "monster_ball": lambda: orb((150, 60, 200), (220, 170, 255)), "dragon_fire": fire, "orbit_axe": axe,
+        "gem_green": lambda: orb((60, 200, 90), (190, 255, 200)), "gem_blue": lambda: orb((60, 120, 230), (180, 210, 255)),
+        "coin": lambda: orb((235, 190, 40), (255, 240, 150)), "coin_bag": lambda: orb((160, 110, 50), (235, 190, 40)),
+        "chest": chest, "heart": heart,
         "sword": sword, "guide_arrow": arrow, "boss_warning": warning, "death_fragments": fragments,
     }
     for name, make in sprites.items():
