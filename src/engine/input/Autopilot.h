@@ -1,9 +1,10 @@
 #pragma once
 // A thumb on the stick for headless runs: a deterministic steering policy that turns what it can see
 // of a battle into the two input axes, as a player would steer. It keeps away from the nearest
-// threats (the closer, the harder), drifts toward items and chests when nothing presses, stays off
-// the walls of a boss arena and circles inside it so a boss is kited rather than met, and otherwise
-// walks a wide circle so waves come to it from one side at a time.
+// threats (the closer one weighs more), drifts toward items and chests when nothing presses, stays
+// off the walls of a boss arena and circles inside it so a boss is kited rather than met, and
+// otherwise walks a wide circle so waves come to it from one side at a time. With a threat near or
+// inside the arena the stick is pushed all the way, and pushes that cancel turn into a sidestep.
 //
 //   AutopilotView view;            // reused: refilled every frame, storage kept
 //   source.Read(view);             // a battle's read-only view of itself
