@@ -28,14 +28,16 @@ Vector2 AutopilotPolicy::Steer(const AutopilotView& view) const {
     float pressure = 0;
     Vector2 closest{};
     const float r = def_.threatRadius;
-    for (Vector2 t : view.threats) {
-        Vector2 away = hero - t;
+    for (size_t i = 0; i < view.threats.size(); ++i) {
+        Vector2 away = hero - view.threats[i];
+        float reach = i < view.threatReach.size() && view.threatReach[i] > 0 ? view.threatReach[i] : 0.0f;
         float d2 = away.x * away.x + away.y * away.y;
-        if (!(d2 < r * r)) continue;  // also skips a non-finite position
+        float outer = r + reach;
+        if (!(d2 < outer * outer)) continue;  // also skips a non-finite position or reach
         float d = std::sqrt(d2);
         // Standing on a monster: step out sideways, always the same way.
         Vector2 dir = d > kTiny ? away * (1.0f / d) : Vector2{1, 0};
-        float w = (r - d) / r;
+        float w = std::min((outer - d) / r, 1.0f);  // a big monster presses from farther away
         steer = steer + dir * (w * 2.0f);
         if (w > pressure) {
             pressure = w;

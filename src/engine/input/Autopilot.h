@@ -26,6 +26,7 @@ struct AutopilotView {
     bool hasHero = false;         // no hero (loading, between battles): the stick rests
     Vector2 hero{};
     std::vector<Vector2> threats;  // monsters alive and their shots
+    std::vector<float> threatReach;  // how far each threat reaches beyond its centre; missing: 0
     std::vector<Vector2> pickups;  // items lying on the ground, chests among them
     bool hasArena = false;         // a boss arena is up: the hero must stay inside it
     Vector2 arenaCenter{};
@@ -34,6 +35,7 @@ struct AutopilotView {
     void Clear() {
         hasHero = false;
         threats.clear();
+        threatReach.clear();
         pickups.clear();
         hasArena = false;
     }
@@ -47,7 +49,7 @@ public:
 };
 
 struct AutopilotDef {
-    float threatRadius = 3.5f;   // monsters nearer than this push the hero away
+    float threatRadius = 3.5f;   // threats whose reach comes nearer than this push the hero away
     float pickupRadius = 9.0f;   // items nearer than this pull it
     float pickupWeight = 0.8f;   // the pull toward the nearest item, against a push of up to 1 a monster
     float wallMargin = 2.0f;     // inside the arena, walls nearer than this push back

@@ -84,6 +84,11 @@ TEST(AutopilotPolicy, NearerThreatWinsAndDangerPushesTheStickFully) {
     EXPECT_EQ(policy.Steer(v), (Vector2{1, 0}));
     v.threats = {{3, 0}};  // barely inside the radius: a full push all the same
     EXPECT_EQ(policy.Steer(v), (Vector2{-1, 0}));
+    v.threats = {{5, 0}};  // out of reach ...
+    EXPECT_EQ(policy.Steer(v), (Vector2{0, 0}));
+    v.threatReach = {2};  // ... unless it is big
+    EXPECT_EQ(policy.Steer(v), (Vector2{-1, 0}));
+    v.threatReach = {};
     v.threats = {{-1, 0}, {1, 0}};  // pinched: out sideways, not frozen
     Vector2 pinched = policy.Steer(v);
     EXPECT_EQ(pinched.x, 0.0f);
