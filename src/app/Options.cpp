@@ -32,8 +32,8 @@ std::string DefaultDataDir() {
 std::string HelpText() {
     return "usage: horde run [--content DIR] [--frames N] [--dt SECONDS] [--seed N] [--data DIR]\n"
            "                 [--remote LOC --remote-key FILE] [--phone TEXT] [--input FILE]\n"
-           "                 [--snapshot DIR [--snapshot-every N]] [--autopilot] [--record FILE]\n"
-           "                 [--hash-every N] [--setting NAME=VALUE]...\n"
+           "                 [--snapshot DIR [--snapshot-every N]] [--level ID] [--autopilot]\n"
+           "                 [--record FILE] [--hash-every N] [--setting NAME=VALUE]...\n"
            "\n"
            "Runs the game core on a content folder, frame by frame at a fixed delta.\n"
            "  --content DIR   content folder with the asset catalog and scripts (default: demo)\n"
@@ -51,6 +51,7 @@ std::string HelpText() {
            "                  clamped to [-1, 1]); '#' starts a comment, times must not decrease\n"
            "  --snapshot DIR  draw frames in software and write them as DIR/frame_NNNNNN.png\n"
            "  --snapshot-every N  only every Nth frame (default: 1)\n"
+           "  --level ID      play game level ID instead of the one the scripts enter\n"
            "  --autopilot     a steering policy holds the stick: away from monsters, toward items, round\n"
            "                  the boss arena (overrides axis lines of --input)\n"
            "  --record FILE   write the axes and pointer events the run used, in the --input format, so\n"
@@ -59,7 +60,20 @@ std::string HelpText() {
            "                  (\"state hash frame N: <16 hex digits>\")\n"
            "  --setting NAME=VALUE  a public setting as the scripts read it, for this run only (the\n"
            "                  demo reads demo_level: 2 is the weakened hero's level)\n"
-           "  --help          this text\n";
+           "  --help          this text\n"
+           "\n"
+           "usage: horde sim --runs N [--content DIR] [--seed S] [--jobs J] [--level ID] [--json FILE]\n"
+           "                 [--frames CAP] [--dt SECONDS] [--no-timing]\n"
+           "\n"
+           "Plays N battles headless at full speed, J at a time in child processes, run i seeded\n"
+           "from S and i, and prints their figures (win rate, battle time, kills, hero level,\n"
+           "coins, damage shares per skill group, simulation speed). The same S prints the same\n"
+           "table; only the timing line differs.\n"
+           "  --runs N        battles to play (>= 1)\n"
+           "  --jobs J        battles at a time (default: 1)\n"
+           "  --frames CAP    a battle still running after CAP frames stops there (default: 6 minutes)\n"
+           "  --json FILE     write every run's figures as JSON\n"
+           "  --no-timing     leave out the wall-clock figures (table and JSON)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -121,12 +135,37 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--seed") {
             if (!value(v)) return r;
             if (!ParseNumber(v, o.seed)) { r.error = "--seed needs a whole number, not '" + v + "'"; return r; }
+            o.seedGiven = true;
+        } else if (a == "--level") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.level) || o.level < 1) { r.error = "--level needs a level id >= 1, not '" + v + "'"; return r; }
+        } else if (a == "--runs") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.runs) || o.runs < 1 || o.runs > 1000000) { r.error = "--runs needs a whole number in [1, 1000000], not '" + v + "'"; return r; }
+        } else if (a == "--jobs") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.jobs) || o.jobs < 1 || o.jobs > 256) { r.error = "--jobs needs a whole number in [1, 256], not '" + v + "'"; return r; }
+        } else if (a == "--json") {
+            if (!value(o.jsonFile)) return r;
+            if (o.jsonFile.empty()) { r.error = "--json needs a file name"; return r; }
+        } else if (a == "--no-timing") {
+            o.noTiming = true;
+        } else if (a == "--sim-child") {
+            o.simChild = true;
         } else {
             r.error = "unknown argument '" + a + "'";
             return r;
         }
     }
-    if (!o.help && o.command != "run") r.error = o.command.empty() ? "missing command" : "unknown command '" + o.command + "'";
+    if (o.help) return r;
+    if (o.command != "run" && o.command != "sim") {
+        r.error = o.command.empty() ? "missing command" : "unknown command '" + o.command + "'";
+    } else if (o.command == "sim") {
+        if (o.runs == 0) r.error = "sim needs --runs N";
+        else if (!o.inputFile.empty() || !o.snapshotDir.empty() || o.simChild) r.error = "sim plays headless: --input, --snapshot and --sim-child belong to run";
+    } else if (o.runs != 0 || o.jobs != 1 || !o.jsonFile.empty() || o.noTiming) {
+        r.error = "--runs, --jobs, --json and --no-timing belong to sim";
+    }
     return r;
 }
 

@@ -9,7 +9,7 @@
 namespace horde::app {
 
 struct Options {
-    std::string command;          // "run", or empty with help
+    std::string command;          // "run" or "sim", or empty with help
     std::string contentDir = "demo";
     std::string dataDir;          // default: a folder under the user's data home
     int64_t frames = -1;          // -1: until the game quits
@@ -26,6 +26,16 @@ struct Options {
     int64_t hashEvery = 0;        // log the battle's state hash every Nth frame and at the end; 0: never
     std::vector<std::pair<std::string, std::string>> settings;  // public settings for this run only
     bool help = false;
+    int32_t level = 0;            // the battle's game level; 0: the one the scripts enter
+
+    // horde sim (src/app/Sim.h)
+    int64_t runs = 0;             // battles to run, >= 1
+    int32_t jobs = 1;             // child processes at a time
+    std::string jsonFile;         // per-run figures go here; empty: none are written
+    bool noTiming = false;        // leave out the wall-clock figures (frames per second)
+    bool seedGiven = false;
+    // Hidden: this run is one battle of a sim; it stops at game over and prints its figures.
+    bool simChild = false;
 };
 
 struct ParseResult {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/LevelOverride.h"
 #include "app/Wiring.h"
 #include "battle/BattleAutopilotSource.h"
 #include "battle/BattleManager.h"
@@ -114,7 +115,7 @@ void LogStateHash(const char* when, int64_t frame) {
 
 }  // namespace
 
-int Run(const Options& options) {
+int Run(const Options& options, const RunHooks& hooks) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) {
@@ -160,6 +161,7 @@ int Run(const Options& options) {
         std::fprintf(stderr, "horde: %s\n", wiring.error().c_str());
         return 2;
     }
+    if (options.level > 0) InstallLevelOverride(options.level);
     RunSettings settings;
     settings.Apply(options.settings);
     wiring.BuildFirstScene();
@@ -174,6 +176,7 @@ int Run(const Options& options) {
         snapshots->pipeline().SetCullingMask("UICamera", 0);  // the UI camera draws the display, not the scene's sprites
     }
 
+    if (hooks.beforeFirstFrame) hooks.beforeFirstFrame(world);
     for (int64_t frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         wiring.SettleDevice();
         // Input due by the start of this frame reaches the UI before the frame runs, as touches do.
@@ -191,6 +194,7 @@ int Run(const Options& options) {
             LogStateHash("", world.time().frameCount);
         if (snapshots) snapshots->AfterFrame(world.time().frameCount);
         if (world.quitRequested()) break;
+        if (hooks.afterFrame && !hooks.afterFrame(world)) break;
     }
     if (options.hashEvery > 0) LogStateHash("final ", world.time().frameCount);
     world.SendQuit();

@@ -5,6 +5,7 @@
 
 #include "app/Options.h"
 #include "app/Program.h"
+#include "app/Sim.h"
 #include "engine/core/Debug.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "horde: %s\n\n%s", parsed.error.c_str(), horde::app::HelpText().c_str());
         return 2;
+    }
+    try {
+        // The sim starts its runs as children of this very program.
+        if (parsed.options.command == "sim") return horde::app::RunSim(parsed.options, "/proc/self/exe");
+        if (parsed.options.simChild) return horde::app::RunSimChild(parsed.options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "horde: %s\n", e.what());
+        return 1;
     }
     // The log goes to standard output, one line each with its level tag.
     horde::engine::Debug::SetSink([](horde::engine::LogType type, std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/BattleProgressBindings.h"
 #include "battle/units/FramesAnimation.h"
 #include "battle/units/HeroBlood.h"
 #include "battle/units/PlayerBindings.h"
@@ -135,6 +136,7 @@ void RegisterBattleComponentTypes() {
 
 void RegisterBattleBindings(lua::LuaEnv& env) {
     RegisterBattleManagerBindings(env);
+    RegisterProgressBindings(env);
     RegisterPlayerBindings(env);
     using lua::LuaTable;
     using Callback = std::function<void()>;

@@ -1,5 +1,6 @@
 #include "battle/BattleManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/BattleModule.h"
@@ -30,6 +31,8 @@ BattleManager::TraceHook& TraceHookSlot() {
 }
 
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+constexpr int32_t kDefaultHeroId = 1001;  // a hero id of 0 or less
 
 // A script call from the battle: a failing script is logged and the battle goes on.
 template <typename R = void, typename... A>
@@ -182,7 +185,12 @@ void BattleManager::Init(const lua::LuaTable& luaTable, std::shared_ptr<TableMan
                              .maxSpeed = 1.0f,
                              .velocity = {0, 0}});
 
-    ReadArguments(luaTable);
+    ResetProgress();  // a fresh battle owes nothing; a resumed one restores its progress below
+    if (!ReadArguments(luaTable)) {
+        // No sub-manager exists and nothing ticks; the ready callback is never called.
+        hasArchives = false;
+        return;
+    }
     FindCamera();
     FindRoots();
     heroForwardNormalized = {1, 0};
@@ -208,13 +216,12 @@ void BattleManager::Init(const lua::LuaTable& luaTable, std::shared_ptr<TableMan
     crowd_.ProcessObstacles();
 }
 
-void BattleManager::ReadArguments(const lua::LuaTable& luaTable) {
+bool BattleManager::ReadArguments(const lua::LuaTable& luaTable) {
     hasArchives = ReadBool(luaTable, "hasArchives");
-    if (hasArchives) {
-        // Resuming applies the saved battle; until it is read the battle starts from the saved
-        // level id only.
-        Log::Warning("BattleManager: resuming a saved battle is not available; the battle starts afresh");
-    }
+    archives_.reset();
+    savedHero_ = {};
+    // A skill-editor battle never resumes: it reads the plain arguments.
+    if (HasArchives()) return ReadArchives(luaTable);
     curGameLevelId = ReadInt(luaTable, "gameLevelId");
     HeroId = ReadInt(luaTable, "heroId");
     baseHp = ReadInt(luaTable, "baseHp");
@@ -231,6 +238,102 @@ void BattleManager::ReadArguments(const lua::LuaTable& luaTable) {
         AdRebirthCount = level->adResurrectionCount;
     } else {
         Log::Error("BattleManager: no GameLevel row {0}", curGameLevelId);
+    }
+    return true;
+}
+
+bool BattleManager::ReadArchives(const lua::LuaTable& luaTable) {
+    // The argument's copy (the scripts') and the stored one: either may be missing or damaged (a
+    // file the player can edit); the one that parses is used, the stored one when both parse and
+    // it is further along.
+    const std::string argText = ReadText(luaTable, "archivesData");
+    engine::Outcome<BattleArchives> fromArgs = argText.empty() ? engine::Outcome<BattleArchives>(engine::Failure{"no archivesData"})
+                                                               : BattleArchives::Parse(argText);
+    std::string storedText;
+    try {
+        storedText = LuaManager::CallLuaFunc<std::string>(script::StorageUtils::Table, script::StorageUtils::getString,
+                                                          script::StorageUtils::BattleArchivesKey);
+    } catch (const std::exception& e) {
+        Log::Exception("StorageUtils.getString failed: {0}", e.what());
+    }
+    engine::Outcome<BattleArchives> stored = storedText.empty() ? engine::Outcome<BattleArchives>(engine::Failure{"nothing stored"})
+                                                                : BattleArchives::Parse(storedText);
+    if (!fromArgs && !storedText.empty() && !stored) {
+        Log::Error("BattleManager: neither saved battle can be read (argument: {0}; stored: {1}); the battle does not start",
+                   fromArgs.error(), stored.error());
+        return false;
+    }
+    if (!fromArgs && !stored) {
+        Log::Error("BattleManager: the saved battle cannot be read ({0}); the battle does not start", fromArgs.error());
+        return false;
+    }
+    if (!fromArgs) Log::Error("BattleManager: the argument's saved battle is unusable ({0}); the stored one is used", fromArgs.error());
+    if (fromArgs && !storedText.empty() && !stored)
+        Log::Error("BattleManager: the stored saved battle is unusable ({0}); the argument's is used", stored.error());
+    const bool useStored = stored && (!fromArgs || stored.value().curTime > fromArgs.value().curTime);
+    BattleArchives chosen = useStored ? std::move(stored).value() : std::move(fromArgs).value();
+
+    const TableManager& tables = *tableMgr_;
+    const int32_t heroRow = chosen.heroId <= 0 ? kDefaultHeroId : chosen.heroId;
+    if (!tables.GetLevelConfigInfo(chosen.curGameLevel)) {
+        Log::Error("BattleManager: the saved battle names no known GameLevel ({0}); the battle does not start", chosen.curGameLevel);
+        return false;
+    }
+    if (!tables.GetHeroConfigInfo(heroRow)) {
+        Log::Error("BattleManager: the saved battle names no known Hero ({0}); the battle does not start", chosen.heroId);
+        return false;
+    }
+    ApplyArchives(chosen);
+    archives_ = std::make_unique<BattleArchives>(std::move(chosen));
+    Log::Info("BattleManager: resumed at {0} ({1} copy)", LevelManager::FormatTime(archives_->curTime),
+              useStored ? "stored" : "argument");
+    return true;
+}
+
+void BattleManager::ApplyArchives(const BattleArchives& a) {
+    curGameLevelId = a.curGameLevel;
+    HeroId = a.heroId;
+    baseHp = a.baseHp;
+    baseAttack = a.baseAttack;
+    handEquip = a.weaponName.value_or(std::string());
+    isHandRight = a.isHandRight;
+    curLevel = a.curLevel;
+    curExp = a.curExp;
+    // The revivals left come from the save, not from the level row.
+    RebirthCount = a.rebirthCount;
+    AdRebirthCount = a.adRebirthCount;
+    killMonsterCount = a.killMonsterCount;
+    skillIdList = a.skillIdList;
+    rewardDic = a.rewardDic;
+    damageDic = a.skillDamageDic;
+    savedHero_ = HeroSave{.skillIds = a.skillIdList,
+                          .curReRandomCount = a.curReRandomCount,
+                          .curFreeRandomCount = a.curFreeRandomCount,
+                          .curHp = std::max(a.curHp, 0)};
+}
+
+bool BattleManager::HasArchives() const { return hasArchives && !BattleModule::Instance().IsSkillEditor(); }
+
+const BattleArchives* BattleManager::GetBattleArchives() const {
+    return HasArchives() ? archives_.get() : nullptr;
+}
+
+const HeroSave* BattleManager::SavedHero() const { return GetBattleArchives() ? &savedHero_ : nullptr; }
+
+void BattleManager::ArchivesProgress() {
+    if (BattleModule::Instance().IsSkillEditor() || !initialised_) return;
+    if (IsGameOver()) {
+        // A finished battle (won, or lost with no revival) must never come back as resumable.
+        Log::Info("BattleManager: the battle is over; nothing is saved");
+        return;
+    }
+    const std::string json = BattleArchives::FromBattle(*this).ToJson();
+    CallScript(GL::recordArchivesData, json);
+    try {
+        LuaManager::CallLuaFunc(script::StorageUtils::Table, script::StorageUtils::setString,
+                                script::StorageUtils::BattleArchivesKey, json);
+    } catch (const std::exception& e) {
+        Log::Exception("StorageUtils.setString failed: {0}", e.what());
     }
 }
 
@@ -292,6 +395,8 @@ void BattleManager::UnInit() {
     curArchivesTime = 0;
     IsPass = false;
     ChooseDropList.clear();
+    archives_.reset();
+    savedHero_ = {};
     RetireSubManagers();
     resourceDic_.clear();
     if (engine::Camera* sceneCamera = sceneCamera_.Get()) sceneCamera->RemoveFromStack(battleCamera_.Get());
@@ -376,12 +481,18 @@ void BattleManager::InitFinish() {
         // A battle saved at the moment of death: the hero's death flow runs at once.
         if (!CheckPlayerDeath()) CheckTransition();
     }
-    // Saving a fresh battle at once belongs to the archives; a resumed one is already saved.
+    // The death flow may have let the scripts end the battle.
+    if (!initialised_) return;
+    // A resumed battle is already saved.
+    if (!HasArchives()) ArchivesProgress();
     BattleModule::Instance().InitFinish();
 }
 
 void BattleManager::OnHeroDeath() {
     if (!initialised_) return;
+    // A hero who falls during the victory wait neither loses the won battle nor is offered a revival.
+    if (IsGameOver()) return;
+    if (RebirthCount > 0 || AdRebirthCount > 0) ArchivesProgress();
     if ((RebirthCount > 0 || AdRebirthCount > 0) && CallScript<bool>(GL::getIsPassGuideStage)) {
         ChangeToPauseState();
         CallScript(GL::openResurrectionView);
@@ -422,7 +533,19 @@ void BattleManager::ReadInputAxes() {
 
 void BattleManager::TickSaveTimer(float deltaTime) {
     Trace("save");
-    curArchivesTime += deltaTime;
+    const float interval = tableMgr_ ? static_cast<float>(tableMgr_->archivesInterval) : 0.0f;
+    if (interval <= 0) {
+        // Without an interval every frame would save (a storage write each frame): no periodic save.
+        if (!warnedNoInterval_) Log::Warning("BattleManager: archivesInterval {0} is not positive; no periodic save", interval);
+        warnedNoInterval_ = true;
+        return;
+    }
+    if (curArchivesTime < interval) {
+        if (std::isfinite(deltaTime) && deltaTime > 0) curArchivesTime += deltaTime;
+        return;
+    }
+    curArchivesTime = 0;
+    ArchivesProgress();
 }
 
 void BattleManager::TickSkills(float deltaTime) {

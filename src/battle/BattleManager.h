@@ -15,13 +15,16 @@
 // when the battle has ended or restarted meanwhile. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "battle/BattleArchives.h"
 #include "battle/TableManager.h"
+#include "battle/units/HeroHost.h"
 #include "battle/states/BattleStateMachine.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/Component.h"
@@ -88,6 +91,18 @@ public:
     void HeroRebirth(bool isAdRebirth);
     // The hero's death test at start: true when it is dead (its death flow has then run).
     bool CheckPlayerDeath();
+
+    // --- saving and resuming ---------------------------------------------------------------------------
+    // Saves the battle: GameLevelUtils.recordArchivesData(json), then StorageUtils.setString(
+    // "BattleArchives", json). Nothing in skill-editor mode, before start-up or once the battle is
+    // over (a finished battle is never resumed).
+    void ArchivesProgress();
+    // The battle was started from a saved one (never in skill-editor mode).
+    bool HasArchives() const;
+    // The saved battle in use; null when the battle is fresh or in skill-editor mode.
+    const BattleArchives* GetBattleArchives() const;
+    // The hero's part of it; null as GetBattleArchives.
+    const HeroSave* SavedHero() const;
 
     // --- frame work the states call, in the orders the states give ---------------------------------
     void StepCrowd();
@@ -166,6 +181,66 @@ public:
     void AddSkillToPlayer(int32_t skillConfigId);
     int32_t GetCurLevel() const { return curLevel; }
 
+    // --- progression: experience, skill draws, chests, rewards, damage (BattleProgress.cpp) ------------
+    static constexpr int32_t coinType = 2;   // reward type of coins
+    static constexpr int32_t coinId = 1002;  // reward id of coins
+    // One reward as the scripts receive it (GetReward).
+    struct RewardEntry {
+        int32_t type = 0;
+        int32_t id = 0;
+        int32_t num = 0;
+        bool operator==(const RewardEntry&) const = default;
+    };
+    // Ignored once the battle is over; otherwise adds, runs one level-up check and tells the scripts
+    // the new fraction of the level.
+    void AddExp(int32_t exp);
+    // At most one level per call: a surplus that covers the next level waits for the next AddExp.
+    void CheckLevelUp();
+    // The experience the next level needs (the last entry repeats); 0 when the list is empty.
+    int32_t GetLevelUpExpLimit() const;
+    // Fills the super and ordinary candidates of a level-up draw, walking the DropSkill table.
+    void CaculateDropList(std::vector<int32_t>& superList, std::vector<int32_t>& ordinaryList);
+    // Every (group, least level) of the row's precondition is held; an empty one always is.
+    bool IsFillPrecondition(const DropSkillConfigInfo& row) const;
+    // The three-round draw into ChooseDropList, with the level's fallback items when nothing is left.
+    void RandomSkill();
+    void FreeRandomSkill();
+    // Applies choice `index` (1-based) of ChooseDropList; an index outside it changes nothing.
+    void ChooseSkill(int32_t index);
+    void ReRandomSkill();
+    bool IsReRandom();
+    void AddReRandomCount();
+    void CaculateBoxDropList(std::vector<int32_t>& superList, std::vector<int32_t>& ordinaryList);
+    // The super weapon an active skill may evolve into; 0 when there is none.
+    int32_t GetCombineSuperSkillGroupId(const SkillConfigInfo& skillConfigInfo) const;
+    void BoxDropSkill(int32_t skillCount, float coinRate);
+    void AddReward(int32_t itemType, int32_t itemId, int32_t itemNum);
+    // The rewards in map order; in state Over the coins carry the hero's coin bonus.
+    std::vector<RewardEntry> GetReward() const;
+    void SetDamageDic(int32_t groupId, int32_t addDamage);
+    // Percent shares of damageDic (the last group gets the remainder), then the hero's active skills
+    // that dealt nothing at 0.
+    std::map<int32_t, int32_t> GetDamageRateDic() const;
+    // Replace the maps from script tables keyed by whole numbers (or their decimal texts); any other
+    // key or value is skipped with a log.
+    void RestoreRewardDic(const lua::LuaTable& table);
+    void RestoreDamageDic(const lua::LuaTable& table);
+    float GetSpurtSkillCd() const;
+    void UseSpurtSkill();
+    const std::vector<int32_t>& GetSkillDropList() const { return ChooseDropList; }
+    const std::vector<int32_t>& GetBoxDropList() const { return boxDropList; }
+    int32_t GetChestDropCoin() const { return chestDropCoin; }
+    int32_t GetCoinNum() const;
+    bool HasSkill(int32_t groupId) const;
+    int32_t GetSkillId(int32_t groupId) const;
+    std::vector<int32_t> GetPlayerActiveSkill() const;
+    std::vector<int32_t> GetPlayerPassiveSkill() const;
+    std::vector<int32_t> GetPlayerCanLevelUpSkill() const;
+    // The draws of the level-up and chest rules: a whole number in [low, high) (low when high <= low).
+    // By default the world's random source; tests install their own.
+    using DrawSource = std::function<int32_t(int32_t low, int32_t high)>;
+    void SetDrawSource(DrawSource source) { drawSource_ = std::move(source); }
+
     // --- sub-managers (null when no battle runs) --------------------------------------------------
     TableManager* TableMgr() const { return tableMgr_.get(); }
     const std::shared_ptr<TableManager>& TableMgrShared() const { return tableMgr_; }
@@ -216,6 +291,12 @@ public:
     int32_t curLevel = 0;
     int32_t curExp = 0;
     std::vector<int32_t> ChooseDropList;
+    std::vector<int32_t> existList;  // the level-up draw's owned, upgradeable groups
+    std::vector<int32_t> dropList;   // the level-up draw's result; ChooseDropList takes it
+    std::vector<int32_t> boxDropList;
+    int32_t chestDropCoin = 0;
+    std::map<int32_t, std::map<int32_t, int32_t>> rewardDic;  // type -> id -> amount
+    std::map<int32_t, int32_t> damageDic;                     // skill group -> damage dealt
 
 private:
     // The unit and grid managers are destroyed where they are created (BattleManagerUnits.cpp), so
@@ -223,7 +304,10 @@ private:
     template <typename T>
     using Owned = std::unique_ptr<T, void (*)(T*)>;
 
-    void ReadArguments(const lua::LuaTable& luaTable);
+    // False when the battle cannot start (a saved battle that cannot be used).
+    bool ReadArguments(const lua::LuaTable& luaTable);
+    bool ReadArchives(const lua::LuaTable& luaTable);
+    void ApplyArchives(const BattleArchives& archive);
     void FindCamera();
     void FindRoots();
     void SetHeading(float h, float v);
@@ -238,6 +322,13 @@ private:
     bool HeroAlive() const;
     engine::Vector3 HeroPosition() const;
     int32_t HeroHp() const;
+    // Progression (BattleProgress.cpp).
+    void ResetProgress();
+    int32_t Draw(int32_t low, int32_t high);
+    int32_t MoveRandomElement(std::vector<int32_t>& from, std::vector<int32_t>& to);
+    void CreateFallbackItem(int32_t templateId);
+    DrawSource drawSource_;
+    std::vector<int32_t> superScratch_, ordinaryScratch_;
 
     // Sub-managers dropped while one of them may still be on the stack (a script ending the battle
     // from inside a tick) wait here for the end of the frame work.
@@ -247,6 +338,9 @@ private:
 
     bool initialised_ = false;
     uint64_t epoch_ = 0;
+    std::unique_ptr<BattleArchives> archives_;  // the saved battle this one resumes
+    HeroSave savedHero_;
+    bool warnedNoInterval_ = false;
     std::shared_ptr<TableManager> tableMgr_;
     std::unique_ptr<BattleStateMachine> stateMachine_;
     engine::crowd::CrowdSimulator crowd_;

@@ -140,6 +140,7 @@ void BattleManager::HeroRebirth(bool isAdRebirth) {
     }
     --count;
     player->SetHeroRebirth(*unitMgr_);
+    ArchivesProgress();
 }
 
 bool BattleManager::CheckPlayerDeath() { return unitMgr_ && unitMgr_->CheckPlayerDeath(); }

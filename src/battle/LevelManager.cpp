@@ -18,9 +18,9 @@ namespace GL = script::GameLevelUtils;
 
 namespace {
 
-constexpr int32_t kLittleDim = 50;
-constexpr int32_t kEliteDim = 20;
-constexpr int32_t kBossDim = 20;
+constexpr int32_t kLittleDim = BattleArchives::kLittleDim;
+constexpr int32_t kEliteDim = BattleArchives::kBossDim;
+constexpr int32_t kBossDim = BattleArchives::kBossDim;
 // A spawn count beyond this in one call is a data error; it is capped rather than allowed to stall
 // the frame or overflow.
 constexpr int32_t kMaxSpawnPerCall = 10000;
@@ -68,6 +68,18 @@ void LevelManager::Init() {
     littleRefresh.Reset(kLittleDim);
     eliteRefresh.Reset(kEliteDim);
     bossRefresh.Reset(kBossDim);
+    if (const BattleArchives* saved = battle_.GetBattleArchives()) {
+        curTime = saved->curTime;
+        curBossList = saved->curBossList;
+        killBossTime = saved->killBossTime;
+        killBossCount = saved->killBossCount;
+        BattleArchives::Densify(saved->curLittleRefreshTime, kLittleDim, littleRefresh.time);
+        BattleArchives::Densify(saved->curLittleRefreshCount, kLittleDim, littleRefresh.count);
+        BattleArchives::Densify(saved->curEliteRefreshTime, kEliteDim, eliteRefresh.time);
+        BattleArchives::Densify(saved->curEliteRefreshCount, kEliteDim, eliteRefresh.count);
+        BattleArchives::Densify(saved->curBossRefreshTime, kBossDim, bossRefresh.time);
+        BattleArchives::Densify(saved->curBossRefreshCount, kBossDim, bossRefresh.count);
+    }
     const TableManager* tables = battle_.TableMgr();
     levelBaseConfigInfo = tables ? tables->GetLevelConfigInfo(battle_.curGameLevelId) : nullptr;
     bossTemplateIdList.clear();

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/ComponentTypes.h"
 #include "engine/render/Image.h"
 #include "hud/AtlasManager.h"

@@ -24,6 +24,11 @@ function GameLevelUtils:gameOver(won) record("gameOver " .. tostring(won)) end
 function GameLevelUtils:refreshMonster() record("refreshMonster") end
 function GameLevelUtils:getIsPassGuideStage() return GuidePassed end
 function GameLevelUtils:openResurrectionView() record("openResurrectionView") end
+-- A saved battle is recorded as "save" (its text is checked where it matters).
+function StorageUtils:setString(key, text)
+    record((key == "BattleArchives" and text ~= "") and "save" or ("setString " .. key .. "=" .. text))
+    self.data[key] = text
+end
 Tables.ConstConfig = {cameraSizes = {{0, 8}, {5, 9}, {10, 11}}, timeCameraSize = {{60, 10}},
                       monsterHitSound = 1001, monsterHitInterval = 0.1}
 Tables.GameLevel = {

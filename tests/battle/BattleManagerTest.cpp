@@ -160,10 +160,10 @@ TEST_F(BattleManagerTest, EachStateRunsItsFrameWorkInOrder) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {S::Init, false, ""},
-             {S::Doing, false, "crowd, input, save, units, skills, level, time camera, sounds"},
+             {S::Doing, false, "crowd, input, save, units, collisions, skills, level, time camera, sounds"},
              {S::Pause, false, ""},
-             {S::Pick, false, "input, save, units, skills, time camera, sounds"},
-             {S::Boss, false, "crowd, input, save, units, skills, sounds"},
+             {S::Pick, false, "input, save, units, collisions, skills, time camera, sounds"},
+             {S::Boss, false, "crowd, input, save, units, collisions, skills, sounds"},
              {S::Over, true, "input, over units"},
              {S::Over, false, ""},
          }) {
@@ -265,9 +265,9 @@ TEST_F(BattleManagerTest, AHeroDeathOffersARevivalOnlyWhenOneIsLeftAndTheGuideIs
         const char* calls;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {1, 0, true, S::Pause, "openResurrectionView"},
-             {0, 1, true, S::Pause, "openResurrectionView"},
-             {1, 1, false, S::Over, "gameOver false"},
+             {1, 0, true, S::Pause, "save | openResurrectionView"},
+             {0, 1, true, S::Pause, "save | openResurrectionView"},
+             {1, 1, false, S::Over, "save | gameOver false"},
              {0, 0, true, S::Over, "gameOver false"},
          }) {
         Start();
@@ -314,7 +314,8 @@ TEST_F(BattleManagerTest, AHeroSavedDeadIsHandledAsADeathAtOnce) {
     ClearCalls();
     battle->InitFinish();
     EXPECT_EQ(battle->CurrentState(), S::Over);
-    EXPECT_EQ(Calls(), "gameOver false");
+    // Revivals were left: the death is saved before the (refused) offer.
+    EXPECT_EQ(Calls(), "save | gameOver false");
 }
 
 // ---------------------------------------------------------------------------------------------

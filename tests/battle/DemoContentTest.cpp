@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "battle/BattleBindings.h"
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
 #include "battle/TableManager.h"
+#include "battle/units/ItemInstance.h"
+#include "battle/units/UnitManager.h"
 #include "engine/assets/ContentCatalog.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/World.h"
@@ -136,6 +139,78 @@ TEST_F(DemoTablesTest, EveryNamedIdExists) {
     for (int32_t s : tables.soundSkillIdList) EXPECT_TRUE(HasSkill(s)) << s;
     for (int32_t t : tables.battleBoxGuide) EXPECT_TRUE(HasUnit(t)) << t;
     for (int32_t g : tables.NewPlayerGuideSkills) EXPECT_TRUE(tables.GetDropSkillConfigInfoByGroupId(g)) << g;
+}
+
+// Items and posts load their objects, pick-up effects and the chest arrow by address: each must be
+// there and build, or the drop never shows (or waits for ever for its effect).
+TEST_F(DemoTablesTest, EveryItemAndPostHasItsObjectsCatalogued) {
+    ASSERT_TRUE(*result);
+    auto catalog = engine::ContentCatalog::Parse(ReadText(Demo() / "catalog.json"));
+    ASSERT_TRUE(catalog) << catalog.error();
+    RegisterBattleComponentTypes();
+    engine::World world;
+    auto builds = [&](const std::string& address) {
+        const engine::CatalogEntry* entry = catalog.value().Find(address);
+        ASSERT_TRUE(entry) << address;
+        auto prefab = engine::TemplateAsset::Build(*entry, ReadText(Demo() / entry->file), world);
+        EXPECT_TRUE(prefab) << address << ": " << prefab.error();
+    };
+    auto other = [](std::string_view name) {
+        std::string address(UnitManager::otherPath);
+        return address.replace(address.find("{0}"), 3, name);
+    };
+    for (const auto& [id, unit] : tables.UnitTable()) {
+        UnitType type = static_cast<UnitType>(unit->type);
+        if (type != UnitType::Item && type != UnitType::Obstacle) continue;
+        builds(UnitManager::GetResourcePath(unit->resPath, type));
+        std::string_view effect = ItemInstance::PickEffectName(unit->resPath);
+        if (!effect.empty()) builds(other(effect));
+    }
+    if (!tables.battleBoxGuide.empty()) builds(other(ItemInstance::kBoxGuideName));
+    for (const auto& [id, skill] : tables.SkillTable()) {
+        if (skill->effectType != 3) continue;
+        for (int32_t t : skill->effectParam2) EXPECT_TRUE(HasUnit(t)) << "skill " << id << " drops " << t;
+    }
+}
+
+// The skill shapes the demo shows off: a levelled hero weapon, a passive line, the dash, and bullets
+// that orbit, lob and spiral; monsters with timed and loop skills.
+TEST_F(DemoTablesTest, ShowEverySkillShape) {
+    ASSERT_TRUE(*result) << result->error();
+    auto row = [&](int32_t id) { return tables.GetSkillConfigInfo(id); };
+    bool levelled = false, passive = false, dash = false;
+    std::set<int32_t> actions;
+    for (const auto& [id, skill] : tables.SkillTable()) {
+        if (skill->activeSkill == 1 && skill->level == 1 && skill->maxLevel > 1) {
+            bool all = true;
+            for (int32_t l = 1; l <= skill->maxLevel; ++l)
+                all = all && tables.GetSkillConfigInfoByGroupIdAndLevel(skill->groupId, l);
+            levelled = levelled || all;
+        }
+        passive = passive || skill->activeSkill == 2;
+        dash = dash || (skill->effectType == 25 && skill->triggerType == 11);
+        if (skill->activeSkill == 1 && (skill->effectType == 1 || skill->effectType == 19))
+            for (int32_t t : skill->effectParam1)
+                if (ConfigRef<UnitConfigInfo> unit = tables.GetUnitConfigInfo(t)) actions.insert(unit->actionType);
+    }
+    EXPECT_TRUE(levelled);
+    EXPECT_TRUE(passive);
+    EXPECT_TRUE(dash);
+    for (int32_t action : {9, 10, 12}) EXPECT_TRUE(actions.count(action)) << "action type " << action;
+    bool timed = false, looped = false;
+    for (const auto& [id, unit] : tables.UnitTable()) {
+        if (unit->type != 1) continue;
+        int loops = 0;
+        for (int32_t s : unit->skillList)
+            if (ConfigRef<SkillConfigInfo> skill = row(s)) {
+                timed = timed || (skill->triggerType == 1 && skill->loopSkill <= 0);
+                // A loop skill needs a skill animation: its end readies the next one.
+                if (skill->loopSkill > 0 && skill->animationType > 0) ++loops;
+            }
+        looped = looped || loops >= 2;
+    }
+    EXPECT_TRUE(timed);
+    EXPECT_TRUE(looped);
 }
 
 TEST(DemoBattleTemplates, EveryPreloadAndTheSceneAreCataloguedAndBuild) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "BattleManagerFixture.h"
 #include "battle/FragmentManager.h"
 #include "battle/units/FramesAnimation.h"

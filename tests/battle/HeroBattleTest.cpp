@@ -27,8 +27,8 @@ TEST_F(HeroBattleTest, AHeroKilledInTheFrameIsOfferedARevivalOrLoses) {
         const char* calls;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {1, true, S::Pause, "openResurrectionView"},
-             {1, false, S::Over, "gameOver false"},
+             {1, true, S::Pause, "save | openResurrectionView"},
+             {1, false, S::Over, "save | gameOver false"},
              {0, true, S::Over, "gameOver false"},
          }) {
         StartFight();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/ComponentTypes.h"
 #include "engine/core/World.h"
 #include "hud/HUDBehaviour.h"

@@ -68,12 +68,11 @@ void BattleUnitHost::TriggerType14And15(PlayerInstance& player) {
     if (SkillManager* skills = battle_.SkillMgr()) skills->TriggerType14And15(player.keepMovingTime, player.keepStandingTime);
 }
 // A free choice without a level-up: the battle waits while the scripts show it.
-void BattleUnitHost::FreeRandomSkill() {
-    battle_.ChangeToPauseState();
-    CallScript(GL::openSelectSkillView);
-}
+void BattleUnitHost::FreeRandomSkill() { battle_.FreeRandomSkill(); }
 int32_t BattleUnitHost::RebirthCount() const { return battle_.RebirthCount; }
 int32_t BattleUnitHost::AdRebirthCount() const { return battle_.AdRebirthCount; }
+void BattleUnitHost::ArchivesProgress() { battle_.ArchivesProgress(); }
+const HeroSave* BattleUnitHost::SavedHero() const { return battle_.SavedHero(); }
 bool BattleUnitHost::GetIsPassGuideStage() { return CallScript<bool>(GL::getIsPassGuideStage); }
 void BattleUnitHost::ChangeToPauseState() { battle_.ChangeToPauseState(); }
 void BattleUnitHost::OpenResurrectionView() { CallScript(GL::openResurrectionView); }

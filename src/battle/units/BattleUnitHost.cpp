@@ -25,7 +25,7 @@ void BattleUnitHost::GetAsset(std::string_view address, AssetCallback callback) 
 int32_t BattleUnitHost::HeroId() const { return battle_.HeroId; }
 int32_t BattleUnitHost::BaseHp() const { return battle_.GetHeroBaseHp(); }
 int32_t BattleUnitHost::BaseAttack() const { return battle_.GetHeroBaseAttack(); }
-bool BattleUnitHost::HasArchives() const { return battle_.hasArchives; }
+bool BattleUnitHost::HasArchives() const { return battle_.HasArchives(); }
 void BattleUnitHost::ShowHeal(const UnitInstance& unit, int32_t amount) {
     JumpNumberManager* numbers = battle_.JumpNumberMgr();
     engine::GameObject* object = unit.UnitSceneObject.Get();
@@ -86,6 +86,16 @@ void BattleUnitHost::UnitDied(UnitInstance& unit) {
     if (!skills) return;
     skills->TriggerType3(unit);
     skills->DestroyInstanceByUnitId(unit.Guid);
+}
+// A monster's death: its on-death skills fire, then its skills go with it (they would otherwise
+// tick on for the rest of the battle without a caster).
+void BattleUnitHost::TriggerDeathSkills(int32_t unitId) {
+    SkillManager* skills = battle_.SkillMgr();
+    UnitManager* units = battle_.UnitMgr();
+    if (UnitInstance* unit = skills && units ? units->GetUnitByGuid(unitId) : nullptr) skills->TriggerType3(*unit);
+}
+void BattleUnitHost::DestroySkillsOf(int32_t unitId) {
+    if (SkillManager* skills = battle_.SkillMgr()) skills->DestroyInstanceByUnitId(unitId);
 }
 engine::Vector2 BattleUnitHost::ViewHalfSize() const {
     return {battle_.GetWorldViewWidthHalf(), battle_.GetWorldViewHeightHalf()};

@@ -27,11 +27,13 @@ public:
     bool IsHandRight() const override;
     bool IsSkillEditor() const override;
     std::vector<int32_t> DefaultSkillList() const override;
+    const HeroSave* SavedHero() const override;
     void SetOrAddSkillInstance(int32_t unitGuid, int32_t skillId, int32_t originGroup) override;
     void TriggerType14And15(PlayerInstance& player) override;
     void FreeRandomSkill() override;
     int32_t RebirthCount() const override;
     int32_t AdRebirthCount() const override;
+    void ArchivesProgress() override;
     bool GetIsPassGuideStage() override;
     void ChangeToPauseState() override;
     void OpenResurrectionView() override;
@@ -71,6 +73,12 @@ public:
     bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const override;
     void StartSkill(UnitInstance& unit) override;
     void UnitDied(UnitInstance& unit) override;
+    // On-death skills and skill tear-down by unit id.
+    void TriggerDeathSkills(int32_t unitId) override;
+    void DestroySkillsOf(int32_t unitId) override;
+    // What items ask (BattleUnitHostItem.cpp).
+    bool CreatingSkillParentPos(int32_t skillGuid, engine::Vector2& out) const override;
+    void TriggerGuidePlot(int32_t plotId) override;
     engine::Vector2 ViewHalfSize() const override;
     bool IsInScreen(engine::Vector2 p) const override;
     engine::Transform* BulletRoot() const override;
@@ -86,6 +94,11 @@ public:
     UnitSkillHooks* Skills() override;
     bool IsBossTime() const override;
     void ShowDamage(const UnitInstance& unit, int32_t amount) override;
+    // Progression (BattleUnitHostProgress.cpp).
+    void AddReward(int32_t type, int32_t id, int32_t amount) override;
+    void AddExp(int32_t amount) override;
+    void BoxDropSkill(int32_t type, float value) override;
+    void SetDamageDic(int32_t skillGroupId, int32_t damage) override;
 
 private:
     BattleManager& battle_;

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
+#include "engine/assets/TemplateAsset.h"
+#include "engine/core/Transform.h"
 #include "battle/units/UnitInstance.h"
 #include "battle/units/UnitManager.h"
 
@@ -149,17 +153,24 @@ void BulletInstance::InitCallback(UnitManager& mgr) {
     unit->goEulerAngles.x = unit->goEulerAngles.y = 0;
     unit->CalculateNormalizedByTarget();
     unit->CalculateMoveDependentData();
-    if (engine::GameObject* object = unit->UnitSceneObject.Get())
+    if (engine::GameObject* object = unit->UnitSceneObject.Get()) {
+        object->SetName(std::to_string(unit->Guid));
         if (engine::Transform* root = mgr.Host().BulletRoot(); root && object->transform()->parent() != root)
             object->transform()->SetParent(root, false);
+    }
     // The registration follows the placed position, wherever the bullet was entered at creation:
     // a bullet whose object came late must not stay behind in the catch-all cell.
     unit->InitCellGridIndex();
     if (CellGridManager* grid = mgr.Host().Grid()) grid->SetCellGridBullet(*unit);
     const UnitConfigInfo& row = *unit->unitConfigInfo;
     hasPre = !row.preResPath.empty();
-    if (hasPre) bulletState = 1;
+    if (hasPre) {
+        bulletState = 1;
+        preTime = 0;
+        SetUpEffect(mgr, *unit, true);
+    }
     hasEnd = !row.endResPath.empty();
+    if (hasEnd) SetUpEffect(mgr, *unit, false);
     unit->isInitFinish = true;
     unit->SetTransform();
 }
@@ -297,11 +308,70 @@ void BulletInstance::ScreenBorderRebound(UnitManager& mgr, UnitInstance& unit) {
     unit.normalized = BU::SafeNormalize(n - wall * (2 * dot));
 }
 
+void BulletInstance::SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool leadIn) {
+    engine::Handle<engine::GameObject>& slot = leadIn ? goPre : goEnd;
+    if (engine::GameObject* effect = slot.Get()) {
+        effect->SetActive(leadIn);
+        return;
+    }
+    int32_t& asked = leadIn ? preRequestGuid : endRequestGuid;
+    if (asked == unit.Guid) return;  // this life's load is on its way
+    asked = unit.Guid;
+    const UnitConfigInfo& row = *unit.unitConfigInfo;
+    const std::string address = UnitManager::GetResourcePath(leadIn ? row.preResPath : row.endResPath, UnitType::Bullet);
+    const std::weak_ptr<bool> alive = mgr.AliveToken();
+    const uint64_t epoch = mgr.Host().Epoch();
+    const UnitHandle h = w.unit;
+    const int32_t id = unit.Guid;
+    UnitManager* units = &mgr;
+    mgr.Host().GetAsset(address, [=](std::shared_ptr<engine::TemplateAsset> asset) {
+        if (alive.expired() || units->Host().Epoch() != epoch) return;
+        BulletInstance* self = units->BulletOf(h);
+        UnitInstance* bullet = units->Get(h);
+        // The bullet this was asked for is gone (dead, pooled or reused): drop the answer.
+        if (!self || !bullet || bullet->Guid != id) return;
+        int32_t& pending = leadIn ? self->preRequestGuid : self->endRequestGuid;
+        if (pending == id) pending = 0;
+        engine::Handle<engine::GameObject>& target = leadIn ? self->goPre : self->goEnd;
+        engine::GameObject* parent = bullet->UnitSceneObject.Get();
+        // A missing asset leaves the effect away; the timeline runs on without it.
+        if (!asset || self->w.destroyed || bullet->isDeath || !parent || target.Get()) return;
+        engine::GameObject* effect = asset->Instantiate(parent->transform(), false);
+        if (!effect) return;
+        engine::Transform* t = effect->transform();
+        t->SetLocalPosition({0, 0, 0});
+        t->SetLocalEulerAngles({0, 0, 0});
+        t->SetLocalScale({1, 1, 1});
+        if (leadIn) UnitInstance::TrySetParticleSystemSortingOrder(effect, 6);
+        // An answer that comes after its phase began or ended shows what the phase shows now.
+        effect->SetActive(leadIn ? self->bulletState == 1 : self->bulletState == 2);
+        target = effect;
+    });
+}
+
 void BulletInstance::UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float dt) {
     preTime += dt;
     const UnitConfigInfo& row = *unit.unitConfigInfo;
     if (bulletState == 1 && hasPre && preTime >= row.prePlayTime) bulletState = 0;
-    if (bulletState == 0 && hasEnd && row.endPlayTime >= GetLifeTime(mgr, unit) - unit.curLifeTime) bulletState = 2;
+    if (bulletState == 0 && hasEnd && row.endPlayTime >= GetLifeTime(mgr, unit) - unit.curLifeTime) {
+        bulletState = 2;
+        if (engine::GameObject* effect = goEnd.Get()) effect->SetActive(true);
+    }
+}
+
+void BulletInstance::PayReward(UnitManager& mgr, const UnitConfigInfo& row) {
+    if (row.itemType <= 0) return;
+    double n = row.itemNum;
+    if (row.itemId == 1002) {
+        ConfigRef<LevelBaseConfigInfo> level = mgr.Host().LevelConfig();
+        const int32_t lo = level ? level->dropCoinMin : 0, hi = level ? level->dropCoinMax : 0;
+        n *= hi > lo ? mgr.Rng().Range(lo, hi) : lo;
+    }
+    n = std::floor(n);
+    // Rewards are counts: a value outside the int range (bad rows) is clamped, never wrapped.
+    if (!std::isfinite(n)) n = 0;
+    n = std::fmax(-2147483648.0, std::fmin(2147483647.0, n));
+    mgr.Host().AddReward(row.itemType, row.itemId, static_cast<int32_t>(n));
 }
 
 void BulletInstance::Tick(UnitManager& mgr, float dt) {
@@ -348,6 +418,7 @@ void BulletInstance::AfterDeath(UnitManager& mgr, UnitInstance& unit) {
             drop.appearPos = {at.x, at.y, 0};
             mgr.CreateInstance(drop);
         }
+    if (row) PayReward(mgr, *row);
     // Creating drops may have grown the arena; find this wrapper again through its handle.
     if (BulletInstance* me = mgr.BulletOf(self)) mgr.DestroyBulletInstance(*me);
 }

@@ -8,12 +8,15 @@
 #include <cstdint>
 
 #include "battle/units/UnitTypes.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace horde::battle {
 
 class UnitManager;
 class UnitInstance;
+struct UnitConfigInfo;
 
 class BulletInstance {
 public:
@@ -31,6 +34,14 @@ public:
     float preTime = 0;
     bool hasPre = false;
     bool hasEnd = false;
+    // The lead-in and ending effect objects, children of the bullet's object: loaded on the first
+    // placement that needs them and kept with the pooled bullet (they go when its object goes).
+    engine::Handle<engine::GameObject> goPre;
+    engine::Handle<engine::GameObject> goEnd;
+    // The id of the bullet life whose effect load is in flight (0: none). An answer for any
+    // other life, or for a bullet that has died meanwhile, is dropped without instantiating.
+    int32_t preRequestGuid = 0;
+    int32_t endRequestGuid = 0;
     float wallCollisionCdX = 0;
     float wallCollisionCdY = 0;
     engine::Vector2 colliderPos{};
@@ -52,6 +63,10 @@ public:
 private:
     void UpdateCell(UnitManager& mgr, UnitInstance& unit);
     void UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float dt);
+    // Shows (lead-in) or hides (ending) the effect object, loading it the first time.
+    void SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool leadIn);
+    // The row's reward: its item count, coins scaled by the level's coin range.
+    static void PayReward(UnitManager& mgr, const UnitConfigInfo& row);
     void AfterDeath(UnitManager& mgr, UnitInstance& unit);
 };
 

@@ -8,7 +8,10 @@
 #include "battle/units/BattleUtils.h"
 #include "battle/units/BattleUtilsSpawn.h"
 #include "battle/units/UnitKinds.h"
+#include "battle/units/SkeletalAnimUtils.h"
 #include "battle/units/UnitManager.h"
+#include "engine/core/World.h"
+#include "engine/render/MaterialTweens.h"
 
 namespace horde::battle {
 
@@ -31,13 +34,22 @@ void KeepCell(UnitManager& mgr, UnitInstance& unit) {
     unit.cellGridIndex = grid->UpdateEnemyCell(unit.Handle().index, unit.Guid, unit.cellGridIndex, p.x, p.y);
 }
 
-// Scale, rotation and position to the object; the crowd agent, not this, moves the unit.
-void PushObject(UnitInstance& unit) {
+constexpr const char* kFillPhase = "_FillPhase";
+constexpr const char* kMainColor = "_MainColor";
+constexpr const char* kAlpha = "_Alpha";
+constexpr engine::Color kFrozenTint{0.2509804f, 0.6509804f, 0.9882353f, 1};
+constexpr engine::Color kNoTint{1, 1, 1, 1};
+constexpr int kMonsterOrder = 7;
+constexpr int kItemEnemyOrder = 1;
+
+// Scale, rotation and position to the object; the crowd agent, not this, moves the unit. While a
+// squash tween runs it owns the object's scale.
+void PushObject(UnitInstance& unit, bool scale) {
     engine::GameObject* object = unit.UnitSceneObject.Get();
     if (!object) return;
     engine::Transform* t = object->transform();
     auto finite3 = [](engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    if (finite3(unit.goScale)) t->SetLocalScale(unit.goScale);
+    if (scale && finite3(unit.goScale)) t->SetLocalScale(unit.goScale);
     if (finite3(unit.goEulerAngles)) t->SetEulerAngles(unit.goEulerAngles);
     if (BattleUtils::IsFinite(unit.goPosition)) t->SetPosition({unit.goPosition.x, unit.goPosition.y, 0});
 }
@@ -63,7 +75,71 @@ void Reposition(UnitManager& mgr, EnemyInstance& self, UnitInstance& unit) {
     if (moved) MoveAgentTo(mgr, unit);
 }
 
+engine::Tweens* TweensOf(const UnitInstance& unit) {
+    engine::GameObject* object = unit.UnitSceneObject.Get();
+    engine::World* world = object ? object->world() : nullptr;
+    return world ? &world->tweens() : nullptr;
+}
+
+engine::ObjectId ObjectIdOf(const UnitInstance& unit) {
+    engine::GameObject* object = unit.UnitSceneObject.Get();
+    return object ? object->Id() : engine::ObjectId{};
+}
+
+// A callback from an animation or a tween runs for the life that made it only: a monster destroyed
+// or recycled since (its handle has moved on) or a manager that is gone hears nothing.
+template <typename F>
+auto ForThisLife(UnitManager& mgr, UnitHandle self, F fn) {
+    return [alive = mgr.AliveToken(), m = &mgr, self, fn = std::move(fn)](auto&&...) {
+        if (alive.expired()) return;
+        EnemyInstance* e = m->EnemyOf(self);
+        if (e && !e->w.destroyed && e->w.unit == self) fn(*m, *e);
+    };
+}
+
 }  // namespace
+
+void EnemyInstance::EnemyFrozen() {
+    frozen = true;
+    if (engine::Renderer* r = rendererAnim.Get()) r->SetColor(kMainColor, kFrozenTint);
+    if (FramesAnimation* fa = FA1.Get()) fa->AnimPause();
+}
+
+void EnemyInstance::EnemyUnfreeze() {
+    frozen = false;
+    if (engine::Renderer* r = rendererAnim.Get()) r->SetColor(kMainColor, kNoTint);
+    if (FramesAnimation* fa = FA1.Get()) fa->AnimContinue();
+}
+
+void EnemyInstance::PlayRun() {
+    if (engine::SkeletonAnimation* s = skeleton.Get()) {
+        if (SkeletalAnimUtils::HasAnimation(s, "run")) SkeletalAnimUtils::Play(s, 0, "run", true);
+        return;
+    }
+    if (FramesAnimation* fa = FA1.Get()) fa->AnimPlay(true, 0, 0);
+}
+
+void EnemyInstance::DropPresentation(UnitInstance& unit) {
+    if (engine::Tweens* tweens = TweensOf(unit)) {
+        tweens->KillByTarget(ObjectIdOf(unit));
+        if (engine::Renderer* r = rendererAnim.Get(); r && r->gameObject()) tweens->KillByTarget(r->gameObject()->Id());
+    }
+    squashTween = {};
+    if (engine::SkeletonAnimation* s = skeleton.Get(); s && s->valid()) {
+        s->state()->ClearTracks();
+        s->skeleton()->SetToSetupPose();
+    }
+    if (FramesAnimation* fa = FA1.Get()) fa->OnComplete(nullptr);
+    if (engine::Renderer* r = rendererAnim.Get()) {
+        r->SetFloat(kFillPhase, 0);
+        r->SetColor(kMainColor, kNoTint);
+        if (const engine::Material* m = r->drawnMaterial(); m && m->HasFloat(kAlpha)) r->SetFloat(kAlpha, 1);
+    }
+    isHurt = false;
+    hurtAnimTime = 0;
+    fillPhase = 0;
+    frozen = false;
+}
 
 bool EnemyInstance::IsBoss(UnitManager& mgr) {
     UnitInstance* unit = mgr.Get(w.unit);
@@ -71,6 +147,7 @@ bool EnemyInstance::IsBoss(UnitManager& mgr) {
 }
 
 void EnemyInstance::ResetData(UnitInstance& unit) {
+    DropPresentation(unit);
     unit.isDeathCount = true;
     curUnitState = UnitInstanceState::Init;
     isBreakMove = false;
@@ -87,7 +164,20 @@ void EnemyInstance::InitCallback(UnitManager& mgr) {
     engine::GameObject* object = unit->UnitSceneObject.Get();
     // The name becomes the id below; a pooled object keeps the answer of its first life.
     isItemEnemy = isItemEnemy || (object && object->GetName().find("item_") != std::string::npos);
-    if (object) object->SetName(std::to_string(unit->Guid));
+    if (object) {
+        // Draw order, then where the flash goes: the skeleton's renderer, else the object's own.
+        FA1 = object->GetComponent<FramesAnimation>();
+        UnitInstance::TrySetSpriteRendererSortingOrder(object, isItemEnemy ? kItemEnemyOrder : kMonsterOrder);
+        UnitInstance::TrySetSkeletonRendererSortingOrder(object, kMonsterOrder);
+        rendererAnim = isItemEnemy ? nullptr : object->GetComponent<engine::Renderer>();
+        engine::SkeletonAnimation* skel = object->GetComponentInChildren<engine::SkeletonAnimation>(true);
+        skeleton = skel;
+        if (skel) {
+            if (!skel->gameObject()->activeSelf()) skel->gameObject()->SetActive(true);
+            if (engine::Renderer* r = skel->gameObject()->GetComponent<engine::Renderer>()) rendererAnim = r;
+        }
+        object->SetName(std::to_string(unit->Guid));
+    }
     unit->CalculateNormalizedByTarget();
     unit->CalculateMoveDependentData();
     // The manager has added the simulator agent; the component drives it unless the monster is an
@@ -108,18 +198,43 @@ void EnemyInstance::ChangeStatus(UnitManager& mgr, UnitInstanceState state, int3
     } else if (state == UnitInstanceState::Die) {
         if (!isBreakMove) agent.isPaused = true;
         AfterDeath(mgr);
+    } else if (state == UnitInstanceState::Run) {
+        PlayRun();
     }
 }
 
 void EnemyInstance::EnterSkillState(UnitManager& mgr, int32_t skillAnim) {
-    // Skeletal skill animations are not carried by monsters yet: the step finishes at once, as for
-    // a missing animation.
-    (void)skillAnim;
-    agent.isPaused = isItemEnemy;
-    SkillFinish(mgr);
+    engine::SkeletonAnimation* s = skeleton.Get();
+    if (skillAnim == 0 || !s || !s->valid()) {
+        SkillFinish(mgr);
+        return;
+    }
+    const std::string name = "skill" + std::to_string(skillAnim);
+    if (!SkeletalAnimUtils::HasAnimation(s, name)) {
+        agent.isPaused = isItemEnemy;
+        SkillFinish(mgr);
+        return;
+    }
+    // The monster stands while it casts.
+    agent.isPaused = true;
+    agent.speed = 0;
+    if (UnitInstance* unit = mgr.Get(w.unit))
+        if (engine::crowd::CrowdSimulator* crowd = mgr.Host().Crowd(); crowd && crowd->IsValid(unit->sid))
+            crowd->SetAgentPrefVelocity(unit->sid, {0, 0});
+    s->state()->ClearTracks();
+    SkeletalAnimUtils::PlayWithCallback(s, 0, name, ForThisLife(mgr, w.unit, [](UnitManager& m, EnemyInstance& e) {
+        if (engine::SkeletonAnimation* sk = e.skeleton.Get()) SkeletalAnimUtils::Play(sk, 0, "run", true);
+        e.agent.isPaused = e.isItemEnemy;
+        e.SkillFinish(m);
+    }));
 }
 
-void EnemyInstance::SkillFinish(UnitManager& mgr) { ChangeStatus(mgr, UnitInstanceState::Run); }
+void EnemyInstance::SkillFinish(UnitManager& mgr) {
+    ChangeStatus(mgr, UnitInstanceState::Run);
+    // Ready for the next loop skill (the skill manager ignores a monster without loop skills).
+    if (UnitSkillHooks* skills = mgr.Host().Skills())
+        if (const UnitInstance* unit = mgr.Get(w.unit)) skills->SetLoopUseState(unit->Guid, true);
+}
 
 void EnemyInstance::EnemyHurt(UnitManager& mgr, int32_t amount) {
     UnitInstance* unit = mgr.Get(w.unit);
@@ -185,25 +300,39 @@ void EnemyInstance::HurtAnim(UnitManager& mgr, float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     const float t0 = hurtAnimTime, t1 = t0 + dt;
     auto crossed = [&](float m) { return t0 <= m && m <= t1; };
+    engine::Renderer* renderer = rendererAnim.Get();
     const float k = unit->isDeath ? 0.5f : 1.0f;
     static constexpr float kFlash[6] = {1, 0.85f, 0.75f, 0.45f, 0.25f, 0};
     for (int i = 0; i < 6; ++i)
-        if (crossed(k * (i + 1) / 30.0f)) {
+        if (crossed(k * static_cast<float>(i + 1) / 30.0f)) {
             fillPhase = k * kFlash[i];
+            if (renderer) renderer->SetFloat(kFillPhase, fillPhase);
             break;
         }
     const float s = unit->initSize;
-    const float sigma = unit->goScale.x < 0 ? -1.0f : 1.0f;
+    engine::GameObject* object = unit->UnitSceneObject.Get();
+    const float sigma = (object ? object->transform()->localScale().x : unit->goScale.x) < 0 ? -1.0f : 1.0f;
     static constexpr float kSquash[5][2] = {{0.86f, 1.297f}, {1.297f, 1}, {0.8f, 1}, {0.9f, 1}, {1, 1}};
-    for (int i = 0; i < 5; ++i)
-        if (crossed((i + 1) / 30.0f)) unit->goScale = {kSquash[i][0] * sigma * s, kSquash[i][1] * s, s};
+    engine::Tweens* tweens = TweensOf(*unit);
+    for (int i = 0; i < 5; ++i) {
+        if (!crossed(static_cast<float>(i + 1) / 30.0f)) continue;
+        const engine::Vector3 to{kSquash[i][0] * sigma * s, kSquash[i][1] * s, s};
+        if (tweens && object) {
+            tweens->Kill(squashTween);
+            squashTween = tweens->Scale(object->transform(), to, {.duration = 1.0f / 30.0f, .target = object->Id()});
+        }
+    }
     hurtAnimTime = t1;
-    const float end = IsBossUnit(*unit) ? 0.5f : 8.0f / 30.0f;
+    const bool boss = IsBossUnit(*unit);
+    const float end = boss ? 0.5f : 8.0f / 30.0f;
     if (hurtAnimTime < end) return;
     isHurt = false;
     hurtAnimTime = 0;
-    fillPhase = 0;
     unit->goScale = {sigma * s, s, s};
+    // A boss with a "die" animation is finished by it (AfterDeath); everyone else ends here.
+    if (unit->isDeath && boss && SkeletalAnimUtils::HasAnimation(skeleton.Get(), "die")) return;
+    fillPhase = 0;
+    if (renderer) renderer->SetFloat(kFillPhase, 0);
     if (unit->isDeath) mgr.DestroyEnemyInstance(*this);
 }
 
@@ -254,6 +383,21 @@ void EnemyInstance::AfterDeath(UnitManager& mgr) {
     if (!mgr.Get(self)) return;
     isHurt = true;
     hurtAnimTime = 0;
+    engine::SkeletonAnimation* s = skeleton.Get();
+    if (!boss || !SkeletalAnimUtils::HasAnimation(s, "die")) return;
+    s->state()->ClearTracks();
+    SkeletalAnimUtils::PlayWithCallback(s, 0, "die", ForThisLife(mgr, self, [](UnitManager& m, EnemyInstance& e) {
+        engine::Renderer* r = e.rendererAnim.Get();
+        UnitInstance* u = m.Get(e.w.unit);
+        engine::Tweens* tweens = u ? TweensOf(*u) : nullptr;
+        if (!r || !tweens) {
+            m.DestroyEnemyInstance(e);
+            return;
+        }
+        engine::TweenDef fade{.duration = 0.5f, .target = ObjectIdOf(*u)};
+        fade.onComplete = ForThisLife(m, e.w.unit, [](UnitManager& m2, EnemyInstance& e2) { m2.DestroyEnemyInstance(e2); });
+        engine::TweenMaterialFloat(*tweens, *r, kAlpha, 0, std::move(fade));
+    }));
 }
 
 void EnemyInstance::Tick(UnitManager& mgr, float dt) {
@@ -308,7 +452,8 @@ void EnemyInstance::Tick(UnitManager& mgr, float dt) {
         Vector2 p = unit->goPosition;
         if (agent.Drive(*crowd, dt, p)) unit->SetPosition(p);
     }
-    PushObject(*unit);
+    engine::Tweens* tweens = TweensOf(*unit);
+    PushObject(*unit, !(tweens && tweens->IsPlaying(squashTween)));
 }
 
 Vector2 EnemyInstance::AppearPosition(UnitManager& mgr, const UnitInstanceParam& param, const UnitConfigInfo& row) {

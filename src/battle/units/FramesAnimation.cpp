@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/assets/ComponentTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"

@@ -23,6 +23,7 @@ struct HeroSave {
     std::vector<int32_t> skillIds;
     int32_t curReRandomCount = 0;
     int32_t curFreeRandomCount = 0;
+    int32_t curHp = -1;  // the hit points it resumes with; below 0: none saved
 };
 
 class HeroHost {

@@ -396,6 +396,8 @@ void PlayerInstance::AfterDeath(UnitManager& mgr) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit) return;
     unit->isAfterDeath = true;
+    // A fall during the victory wait: the battle is won and stays so, with no revival to offer.
+    if (mgr.Host().IsBattleOver()) return;
     HeroHost& hero = mgr.Hero();
     if (hero.RebirthCount() > 0 || hero.AdRebirthCount() > 0) {
         hero.ArchivesProgress();

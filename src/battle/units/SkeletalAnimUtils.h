@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/Atlas.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/Math.h"
 
@@ -48,6 +49,39 @@ struct SkeletalAnimUtils {
     // skin, slot or attachment is unknown.
     static bool SetAttachmentAlpha(Skel* s, std::string_view skin, std::string_view slot, std::string_view attachment,
                                    float alpha);
+
+    // Pictures on slots (SkeletalAnimSlots.cpp). For each (slot, attachment key, picture): the
+    // default skin's attachment of that key for that slot, cloned onto the picture and drawn with
+    // a copy of the first atlas page material holding the picture's texture (a missing source is
+    // skipped), all collected in one new skin "custom". Without repack "custom" becomes the
+    // skeleton's skin (other slots fall back to the default skin); with repack the skin is
+    // "Repacked" = default + custom, its pictures packed into one RGBA texture of at most 1024
+    // pixels a side, 2 pixels apart (when they do not fit, "custom" is used and a warning
+    // logged). Lists of different lengths are read up to the shortest. False when nothing was
+    // replaced.
+    static bool ReplaceSlotAttachment(Skel* s, std::string_view slot, std::string_view attachment,
+                                      const engine::Picture& picture, bool repack = false);
+    // The whole texture, pivot at the centre, 100 pixels per unit.
+    static bool ReplaceSlotAttachment(Skel* s, std::string_view slot, std::string_view attachment,
+                                      std::shared_ptr<const engine::Texture> texture, bool repack = false);
+    static bool ReplaceSlotAttachments(Skel* s, const std::vector<std::string>& slots,
+                                       const std::vector<std::string>& attachments,
+                                       const std::vector<engine::Picture>& pictures, bool repack = false);
+    // For each slot: without an atlas or a region name, or with a region the atlas lacks, the slot
+    // is cleared; otherwise it shows a clone of its current attachment remapped onto the region
+    // (sized by the region's pixels times the skeleton data's scale), or a new region attachment
+    // when it showed nothing. Unknown slots are skipped. How many slots now show a region.
+    static int ReplaceRegionAttachments(Skel* s, const std::vector<std::string>& slots,
+                                        const std::vector<std::shared_ptr<const engine::Atlas>>& atlases,
+                                        const std::vector<std::string>& regions);
+    // With the shader found: every atlas page material gets an override, a copy of it using that
+    // shader and render queue. False (nothing changed) when the shader is unknown.
+    static bool SetMaterialOverride(Skel* s, std::string_view shader, int renderQueue);
+    static bool SetSlotMaterialOverride(Skel* s, std::string_view slot, std::shared_ptr<engine::Material> material);
+    static void SetAllSlotMaterialOverride(Skel* s, std::shared_ptr<engine::Material> material);
+    static void ClearCustomSlotMaterials(Skel* s);
+    // The atlas-page material of the slot's region or mesh attachment; null without one.
+    static engine::Material* GetSlotMaterial(Skel* s, std::string_view slot);
 
     // A scratch copy in its setup pose with the animation applied at `time`.
     // The bone's position in the scene (through the component's object transform).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/units/PlayerInstance.h"
 #include "battle/units/SkillManager.h"
+#include "battle/units/UnitKinds.h"
 #include "battle/units/UnitInstance.h"
 #include "battle/units/UnitManager.h"
 #include "foundation/Log.h"
@@ -13,6 +15,11 @@ namespace horde::battle {
 using GameFramework::Log;
 
 namespace {
+
+int32_t SaturateInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
 
 // ceil of a finite value that fits an int; 0 otherwise.
 int32_t SafeCeil(double v) {
@@ -53,8 +60,10 @@ void SkillInstance::Tick(float t) {
         if (isDestroy) return;
         const bool freeze = EffectType() == 32 && mgr_.IsHero(FromUnitGuid);
         mgr_.DestroyInstance(*this);  // flags isDestroy; freed at the manager's safe point
-        if (freeze && units)
+        if (freeze && units) {
             if (PlayerInstance* hero = units->Player()) hero->hasFrozenSkill = false;
+            SetMonstersFrozen(*units, false);
+        }
         return;
     }
     curLifeTime += t;
@@ -62,7 +71,7 @@ void SkillInstance::Tick(float t) {
     if (row.lifeTime > 0 && curLifeTime >= row.lifeTime) {
         isRemove = true;
         if (row.effectType == 29 && units)
-            if (UnitInstance* caster = units->GetUnitByGuid(FromUnitGuid)) caster->curShieldDic.Erase(row.groupId);
+            if (UnitInstance* caster = units->GetUnitByGuid(FromUnitGuid)) caster->DieRemoveShield(row.groupId);
         return;
     }
     if (row.triggerType == 1) {
@@ -82,9 +91,7 @@ void SkillInstance::UseSkillByCondition(float t) {
         if (!isPlayPrepare) {
             isPlayPrepare = true;
             animTime = row.prepareSkillCast;
-            UnitManager* units = mgr_.Units();
-            if (UnitInstance* caster = units ? units->GetUnitByGuid(FromUnitGuid) : nullptr)
-                caster->state = UnitInstanceState::Skill;
+            PlaySkillAnimation(row.animationType);
             return;
         }
         animTime -= t;
@@ -125,6 +132,8 @@ void SkillInstance::UseSkill(UnitInstance* target) {
         case 1: SpawnBursts(); break;
         case 3: {
             int32_t k = PickWeighted(p1, services->Random100());
+            if (k >= 0 && (static_cast<size_t>(k) >= p2.size() || static_cast<size_t>(k) >= p3.size()))
+                mgr_.WarnShortLists(row.id);
             if (k >= 0 && static_cast<size_t>(k) < p2.size() && static_cast<size_t>(k) < p3.size()) {
                 engine::Vector2 at = caster ? caster->goPosition : units->GetPlayerPosition();
                 int32_t n = SafeCeil(p3[k]);
@@ -140,7 +149,11 @@ void SkillInstance::UseSkill(UnitInstance* target) {
             }
             isUsedOnce = true;
             break;
-        case 5: isUsedOnce = true; break;  // the hero's magnet pick-up arrives with the hero's rules
+        case 5:
+            if (row.targetType == 2 && !p1.empty())
+                if (PlayerInstance* player = units->Player()) player->PickItemByRange(*units, static_cast<float>(p1[0]), row.targetParam1);
+            isUsedOnce = true;
+            break;
         case 6:
             if (!p1.empty())
                 if (const UnitManager::HandleList* list = units->GetUnitByType(static_cast<UnitType>(p1[0])))
@@ -149,6 +162,7 @@ void SkillInstance::UseSkill(UnitInstance* target) {
             break;
         case 8: {
             int32_t k = PickWeighted(p1, services->Random100());
+            if (k >= 0 && static_cast<size_t>(k) >= p2.size()) mgr_.WarnShortLists(row.id);
             if (k >= 0 && static_cast<size_t>(k) < p2.size())
                 services->BoxDropSkill(p2[k], static_cast<size_t>(k) < p3.size() ? p3[k] : 0.0f);
             isUsedOnce = true;
@@ -161,16 +175,17 @@ void SkillInstance::UseSkill(UnitInstance* target) {
             }
             break;
         case 18:
+            // A debuff on its caster: the blow goes through the unit's defence, shields and hit
+            // skills like any other. Its death may destroy this very instance (freed only at the
+            // manager's safe point), so nothing below reads more than the kept row.
             if (caster) {
                 double a = p1.empty() ? 0 : p1[0];
                 if (!p2.empty())
                     if (const int32_t* attack = caster->fromAttackDic.Find(18)) a += std::ceil(p2[0] / 100.0 * *attack);
-                int32_t damage = SafeCeil(a);
-                if (damage > 0) {
-                    services->SetDamageDic(fromOriginSkillGroupId, damage);
-                    caster->curHp -= std::min(damage, caster->curHp);
-                    if (caster->curHp <= 0) caster->isDeath = true;
-                }
+                const int32_t amount = SaturateInt(a);
+                const int32_t damage = SaturateInt(static_cast<double>(amount) - caster->GetDefence(amount));
+                if (damage > 0) services->SetDamageDic(fromOriginSkillGroupId, damage);
+                caster->ReduceHp(damage);
             }
             break;
         case 19:
@@ -199,6 +214,7 @@ void SkillInstance::UseSkill(UnitInstance* target) {
                     param.appearPos = {caster->goPosition.x, caster->goPosition.y, 0};
                     units->CreateInstance(param);
                 }
+                PlaySkillAnimation(row.animationType);
             }
             break;
         case 26:
@@ -235,12 +251,12 @@ void SkillInstance::UseSkill(UnitInstance* target) {
                 double s = p2.empty() ? 0 : p2[0];
                 if (!p1.empty() && !p3.empty())
                     s += p3[0] * static_cast<double>(p1[0] == 1 ? caster->curHp : caster->GetMaxHp()) / 100.0;
-                int32_t amount = std::isfinite(s) && std::fabs(s) < 2e9 ? static_cast<int32_t>(s) : 0;
-                caster->curShieldDic.At(row.groupId) += amount;
+                caster->AddShield(row.groupId, static_cast<float>(std::isfinite(s) ? std::clamp(s, -2e9, 2e9) : 0.0));
             }
             break;
         case 31:
             for (int32_t templateId : p1) CreateUnit(templateId, 0, 0, units->GetPlayerPosition());
+            if (!p2.empty() && hero) ClearScreenDamage(*units, *hero, p2[0]);
             for (UnitHandle h : units->GetBulletInstanceList())
                 if (UnitInstance* b = units->Get(h); b && b->Group == static_cast<int32_t>(UnitGroup::Other))
                     b->isDeath = true;
@@ -248,8 +264,17 @@ void SkillInstance::UseSkill(UnitInstance* target) {
         case 32:
             if (mgr_.IsHero(FromUnitGuid))
                 if (PlayerInstance* p = units->Player()) p->hasFrozenSkill = true;
+            SetMonstersFrozen(*units, true);
             if (hero)
                 for (int32_t id : p1) mgr_.SetOrAddSkillInstance(hero->Guid, id, 0);
+            break;
+        case 39:
+        case 41:
+            if (!p1.empty() && mgr_.IsHero(FromUnitGuid))
+                if (PlayerInstance* p = units->Player()) {
+                    int32_t& total = row.effectType == 39 ? p->totalReRandomCount : p->totalFreeRandomCount;
+                    total = SaturateInt(static_cast<double>(total) + p1[0]);
+                }
             break;
         default: break;
     }
@@ -291,6 +316,7 @@ void SkillInstance::SpawnBursts() {
     const UnitInstance* caster = units->GetUnitByGuid(FromUnitGuid);
     engine::Vector2 origin = caster ? caster->goPosition : units->GetPlayerPosition();
     const size_t bursts = std::min(row.effectParam1.size(), row.effectParam2.size());
+    if (row.effectParam1.size() != row.effectParam2.size()) mgr_.WarnShortLists(row.id);
     for (size_t k = 0; k < bursts; ++k) {
         int32_t flip = BurstStartFlip(caster);
         for (int32_t i = 0; i < row.effectParam2[k]; ++i) {
@@ -361,6 +387,40 @@ void SkillInstance::AddOneUnitHp(UnitInstance& u) {
     u.AddHp(SafeCeil(x));
 }
 
+void SkillInstance::PlaySkillAnimation(int32_t animationType) {
+    UnitManager* units = mgr_.Units();
+    UnitInstance* caster = units ? units->GetUnitByGuid(FromUnitGuid) : nullptr;
+    if (!caster) return;
+    if (mgr_.IsHero(FromUnitGuid)) {
+        if (PlayerInstance* p = units->Player()) p->ChangeAnimState(PlayerInstance::AnimState::Skill, animationType);
+    } else if (EnemyInstance* e = units->EnemyOf(caster->Handle())) {
+        e->ChangeStatus(*units, UnitInstanceState::Skill, animationType);
+    }
+}
+
+void SkillInstance::SetMonstersFrozen(UnitManager& units, bool frozen) {
+    for (UnitHandle h : units.GetEnemyInstanceList())
+        if (EnemyInstance* e = units.EnemyOf(h)) {
+            if (frozen) e->EnemyFrozen();
+            else e->EnemyUnfreeze();
+        }
+}
+
+void SkillInstance::ClearScreenDamage(UnitManager& units, UnitInstance& hero, int32_t multiplier) {
+    const int32_t blow = SaturateInt(static_cast<double>(hero.curAttack) * multiplier);
+    // A blow can kill, and a death can spawn drops, destroy monsters and fire skills that clear
+    // the screen again: walk a copy of its own, by handle (a rare cast; the copy is cheap).
+    const UnitManager::HandleList targets = units.GetEnemyInstanceList();
+    const UnitHandle heroHandle = hero.Handle();
+    for (UnitHandle h : targets) {
+        UnitInstance* monster = units.Get(h);
+        UnitInstance* attacker = units.Get(heroHandle);
+        if (!monster || !attacker || monster->isDeath) continue;
+        const float raw = static_cast<float>(static_cast<double>(blow) - monster->GetDefence(blow));
+        monster->ReduceHp(attacker->CheckAddDamageSkill(*monster, raw));
+    }
+}
+
 void SkillInstance::CreateSkill(UnitInstance& caster, UnitInstance& target) {
     if (target.isDeath) return;
     SkillServices* services = mgr_.Services();
@@ -370,8 +430,12 @@ void SkillInstance::CreateSkill(UnitInstance& caster, UnitInstance& target) {
     for (int32_t id : skillConfigInfo->effectParam1) {
         ConfigRef<SkillConfigInfo> row = services->GetSkill(id);
         if (!row) continue;
+        // The hero's debuffs are not single skills, so the group lookup of its single skills would
+        // miss them: look in all its skills, so a re-applied debuff restarts instead of stacking.
         if (mgr_.HasSkill(targetGuid, row->groupId))
-            if (SkillInstance* old = mgr_.GetInstanceByGroupAndUnitGuid(row->groupId, targetGuid)) mgr_.DestroyInstance(*old);
+            if (SkillInstance* old = mgr_.IsHero(targetGuid) ? mgr_.GetHeroSkillInstanceByGroupId(row->groupId)
+                                                             : mgr_.GetInstanceByGroupAndUnitGuid(row->groupId, targetGuid))
+                mgr_.DestroyInstance(*old);
         SkillInstance* added = mgr_.SetOrAddSkillInstance(targetGuid, id, origin);
         if (added) target.fromAttackDic.Set(added->EffectType(), attack);
     }

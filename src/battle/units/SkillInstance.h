@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "battle/ConfigRecords.h"
+#include "battle/units/UnitTypes.h"
 #include "engine/core/Math.h"
 
 namespace horde::battle {
 
 class SkillManager;
 class UnitInstance;
+class UnitManager;
 
 class SkillInstance {
 public:
@@ -76,6 +78,13 @@ public:
 private:
     void SpawnBursts();
     int32_t BurstStartFlip(const UnitInstance* caster) const;
+    // The caster's skill animation: the hero's skeletal clip, a monster's Skill state.
+    void PlaySkillAnimation(int32_t animationType);
+    // The freeze tint on (or off) every monster.
+    static void SetMonstersFrozen(UnitManager& units, bool frozen);
+    // The screen clear's blow on every monster: the hero's attack times `multiplier`, through each
+    // monster's defence, the hero's bonus skills and the monster's own damage rules.
+    void ClearScreenDamage(UnitManager& units, UnitInstance& hero, int32_t multiplier);
     SkillManager& mgr_;
     std::vector<size_t> dueScratch_;
 };

@@ -34,6 +34,12 @@ bool SkillManager::IsHero(int32_t unitGuid) const { return unitGuid != 0 && unit
 
 size_t SkillManager::InstanceCount() const { return all_.size(); }
 
+void SkillManager::WarnShortLists(int32_t skillId) {
+    if (std::find(warnedRows_.begin(), warnedRows_.end(), skillId) != warnedRows_.end()) return;
+    warnedRows_.push_back(skillId);
+    Log::Warning("Skill {0}: effect parameter lists of unequal length, the missing entries are skipped", skillId);
+}
+
 SkillInstance* SkillManager::Track(std::unique_ptr<SkillInstance> skill) {
     SkillInstance* raw = skill.get();
     all_[raw->Guid] = std::move(skill);
@@ -112,10 +118,12 @@ SkillInstance* SkillManager::SetOrAddHeroSkill(int32_t groupId, int32_t level, i
         result = existing;
         const SkillConfigInfo& cur = *existing->skillConfigInfo;
         if (cur.level < cur.maxLevel) {
-            if (cur.effectType == 19) KillUnitsOf(existing->Guid, true);
             int32_t next = level == 0 ? cur.level + 1 : level;
             ConfigRef<SkillConfigInfo> row = services_->GetSkillByGroupLevel(groupId, next);
             if (row && row->level > cur.level) {
+                // A persistent weapon's units go only when the upgrade really happens, right
+                // before the new level casts its own: a refused upgrade keeps the old ones.
+                if (cur.effectType == 19) KillUnitsOf(existing->Guid, true);
                 existing->skillConfigInfo = row;
                 existing->UseSkill();
                 existing->curTime = existing->GetCdTime();
@@ -155,14 +163,24 @@ void SkillManager::SetLoopUseState(int32_t unitGuid, bool ready) {
 
 void SkillManager::StartSkill(UnitInstance& unit) {
     if (!unit.unitConfigInfo || !services_) return;
-    for (int32_t id : unit.unitConfigInfo->skillList) {
-        ConfigRef<SkillConfigInfo> row = services_->GetSkill(id);
-        if (!row) continue;
-        if (row->loopSkill <= 0) SetOrAddSkillInstance(unit.Guid, id, 0);
-        else CreateLoopSkill(id, unit.Guid);
+    // Monsters wait one full cool-down before their first timed skill, and take the skills the
+    // hero's passives hand to every monster.
+    const bool monster = unit.Type() == UnitType::Enemy;
+    const int32_t guid = unit.Guid;
+    const ConfigRef<UnitConfigInfo> row = unit.unitConfigInfo;  // adding skills may create units
+    for (int32_t id : row->skillList) {
+        ConfigRef<SkillConfigInfo> skillRow = services_->GetSkill(id);
+        if (!skillRow) continue;
+        SkillInstance* s = skillRow->loopSkill <= 0 ? SetOrAddSkillInstance(guid, id, 0) : CreateLoopSkill(id, guid);
+        if (monster && s && !s->isDestroy && s->TriggerType() == 1) s->ResetCDTime();
     }
-    StartLoopSkill(unit.Guid);
-    CalculateAttribute(unit);
+    StartLoopSkill(guid);
+    if (monster)
+        if (UnitInstance* hero = units_ ? units_->PlayerUnitInstance() : nullptr) {
+            const std::vector<int32_t> granted = hero->enemyAddSkillIdList;  // a cast may recompute it
+            for (int32_t id : granted) SetOrAddSkillInstance(guid, id, 0);
+        }
+    if (UnitInstance* u = units_ ? units_->GetUnitByGuid(guid) : nullptr) CalculateAttribute(*u);
 }
 
 void SkillManager::CheckLoopSkill() {
@@ -182,10 +200,11 @@ void SkillManager::CheckLoopSkill() {
 }
 
 void SkillManager::Tick(float deltaTime) {
-    for (size_t i = 0; i < allHeroSkillList.size(); ++i) {
-        SkillInstance* s = allHeroSkillList[i];
+    // A hero skill's tick may destroy or add hero skills (evolution, granted skills): walk a copy,
+    // whose destroyed entries stay readable until the safe point below.
+    tickScratch_ = allHeroSkillList;
+    for (SkillInstance* s : tickScratch_)
         if (!s->isDestroy) s->Tick(deltaTime);
-    }
     keyScratch_.clear();
     for (const auto& [id, s] : skillInstDic) keyScratch_.push_back(id);
     for (int32_t id : keyScratch_) {

@@ -59,7 +59,7 @@ public:
     void DestroyInstance(SkillInstance& skill);
     void DestroyInstanceByUnitId(int32_t unitGuid);
     // The unit's skill animation finished: it may start its next loop skill.
-    void SetLoopUseState(int32_t unitGuid, bool ready);
+    void SetLoopUseState(int32_t unitGuid, bool ready) override;
 
     // --- queries ----------------------------------------------------------------------------------------
     SkillInstance* GetInstanceByGuid(int32_t guid) const;
@@ -118,6 +118,9 @@ public:
     size_t InstanceCount() const;
     // Casts are logged once each when on (the demo shows them).
     bool logCasts = false;
+    // A row whose parallel effect lists disagree in length: its missing entries are skipped, and
+    // this says so once per skill id.
+    void WarnShortLists(int32_t skillId);
 
 private:
     void CheckLoopSkill();
@@ -146,6 +149,8 @@ private:
     std::deque<std::vector<SkillInstance*>> triggerStack_;  // a deque: growing keeps outer scopes valid
     size_t triggerDepth_ = 0;
     std::vector<SkillInstance*> heroScratch_;
+    std::vector<SkillInstance*> tickScratch_;
+    std::vector<int32_t> warnedRows_;
     std::vector<SkillInstance*> singleScratch_;
 };
 

@@ -61,6 +61,9 @@ public:
             GameFramework::Log::Exception("GameLevelUtils.playSound failed: {0}", e.what());
         }
     }
+    void AddExp(int32_t amount) override { battle_.AddExp(amount); }
+    void BoxDropSkill(int32_t type, float value) override { battle_.BoxDropSkill(type, value); }
+    void SetDamageDic(int32_t groupId, int32_t damage) override { battle_.SetDamageDic(groupId, damage); }
 
 private:
     BattleManager& battle_;

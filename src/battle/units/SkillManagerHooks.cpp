@@ -10,10 +10,18 @@ UnitInstance* UnitOf(UnitManager* units, int32_t guid) { return units ? units->G
 }  // namespace
 
 void SkillManager::GetInstancesByUnitGuid(int32_t unitGuid, std::vector<HitSkill>& out) {
-    auto it = skillByUnitGuidDic.find(unitGuid);
-    if (it == skillByUnitGuidDic.end()) return;
-    for (SkillInstance* s : it->second)
-        if (s && !s->isDestroy) out.push_back({s->Guid, s->skillConfigInfo.get(), s->isRemove});
+    // The same instances, in the same order, as the instance query: the hero's live in the hero
+    // list, a monster's loop skills after its ordinary ones.
+    auto append = [&out](const std::vector<SkillInstance*>& list) {
+        for (SkillInstance* s : list)
+            if (s && !s->isDestroy) out.push_back({s->Guid, s->skillConfigInfo.get(), s->isRemove});
+    };
+    if (IsHero(unitGuid)) {
+        append(allHeroSkillList);
+        return;
+    }
+    if (auto it = skillByUnitGuidDic.find(unitGuid); it != skillByUnitGuidDic.end()) append(it->second);
+    if (auto it = loopSkillDic.find(unitGuid); it != loopSkillDic.end()) append(it->second);
 }
 
 void SkillManager::MarkSkillRemoved(int32_t skillGuid) {

@@ -84,6 +84,13 @@ public:
         (void)skillGuid;
         return 0;
     }
+    // Where the caster of skill instance `skillGuid` stood when the instance was made; false when
+    // there is no such skill.
+    virtual bool CreatingSkillParentPos(int32_t skillGuid, engine::Vector2& out) const {
+        (void)skillGuid;
+        (void)out;
+        return false;
+    }
     // The unit holds a skill of that effect type (17: frozen).
     virtual bool HasSkillEffect(const UnitInstance& unit, int32_t effectType) const {
         (void)unit;
@@ -108,6 +115,8 @@ public:
         (void)id;
         (void)amount;
     }
+    virtual void AddExp(int32_t amount) { (void)amount; }
+    virtual void BoxDropSkill(int32_t type, float value) { (void)type; (void)value; }
     virtual void PlayMonsterHitSound() {}
     // On-death skills of the unit, then its skills torn down.
     virtual void TriggerDeathSkills(int32_t unitId) { (void)unitId; }
@@ -115,6 +124,9 @@ public:
     // Scripts: the boss bar and the boss info panel.
     virtual void RefreshBossHp() {}
     virtual void SetTargetInfoVisible(bool visible) { (void)visible; }
+    // --- items ---------------------------------------------------------------------------------------
+    // Scripts: start the tutorial step `plotId`.
+    virtual void TriggerGuidePlot(int32_t plotId) { (void)plotId; }
 
     // A green healing number over a unit.
     virtual void ShowHeal(const UnitInstance& unit, int32_t amount) {

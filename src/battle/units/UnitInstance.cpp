@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/World.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "foundation/Log.h"
 
 namespace horde::battle {
@@ -258,7 +262,30 @@ void UnitInstance::CalculateNormalizedByTarget() {
             normalized = BU::CalculateActionNormalized(start + 360.0f / n * sign * index);
             break;
         }
-        // 11 (around another skill's units) needs the caster's skill instances: it comes with them.
+        case 11: {
+            // Around another skill's units: each listed skill of the caster that has units aims
+            // at a random point near its first unit; the last such skill wins. Rare (and never in
+            // a hit pass's scratch), so its lists are its own.
+            UnitSkillHooks* skills = host.Skills();
+            const int32_t caster = host.CreatingSkillCaster(unitInstanceParam.skillGuid);
+            if (!skills || caster == 0 || skill->targetParam1.empty()) break;
+            std::vector<HitSkill> held;
+            skills->GetInstancesByUnitGuid(caster, held);
+            UnitManager::HandleList units;
+            const float radius = skill->targetParam2.empty() ? 0.0f : skill->targetParam2[0];
+            for (const HitSkill& s : held) {
+                if (!s.config || std::find(skill->targetParam1.begin(), skill->targetParam1.end(), s.config->id) ==
+                                     skill->targetParam1.end())
+                    continue;
+                mgr_->GetUnitBySkillGuid(s.guid, units);
+                const UnitInstance* first = units.empty() ? nullptr : mgr_->Get(units.front());
+                if (!first) continue;
+                const float angle = mgr_->Rng().Range(0.0f, 360.0f);
+                const float r = std::isfinite(radius) && radius > 0 ? mgr_->Rng().Range(0.0f, radius) : 0.0f;
+                targetPos = first->goPosition + BU::CalculateActionNormalized(angle) * r;
+            }
+            break;
+        }
         default: break;
     }
 }
@@ -431,19 +458,26 @@ void UnitInstance::SetTransform() {
 }
 
 void UnitInstance::TrySetParticleSystemSortingOrder(engine::GameObject* object, int order) {
-    // The engine has no particle renderers yet; the order is kept by the caller's kind.
-    (void)object;
-    (void)order;
+    if (!object) return;
+    std::vector<engine::ParticleSystem*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::ParticleSystem* p : found) p->sortingOrder = order;
 }
 
 void UnitInstance::TrySetSpriteRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    std::vector<engine::SpriteRenderer*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::SpriteRenderer* r : found) r->sortingOrder = order;
 }
 
 void UnitInstance::TrySetSkeletonRendererSortingOrder(engine::GameObject* object, int order) {
-    (void)object;
-    (void)order;
+    if (!object) return;
+    // A skeleton is drawn by the renderer on its own object.
+    std::vector<engine::SkeletonAnimation*> found;
+    object->GetComponentsInChildren(found, true);
+    for (engine::SkeletonAnimation* s : found)
+        if (engine::Renderer* r = s->gameObject()->GetComponent<engine::Renderer>()) r->sortingOrder = order;
 }
 
 }  // namespace horde::battle

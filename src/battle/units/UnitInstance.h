@@ -120,7 +120,7 @@ public:
     // sorting order.
     static void TrySetParticleSystemSortingOrder(engine::GameObject* object, int order);
     static void TrySetSpriteRendererSortingOrder(engine::GameObject* object, int order);
-    void TrySetSkeletonRendererSortingOrder(engine::GameObject* object, int order);
+    static void TrySetSkeletonRendererSortingOrder(engine::GameObject* object, int order);
     void FixedTick() {}
 
     // --- manager side ------------------------------------------------------------------------------------

@@ -3,33 +3,30 @@
 // little state that is its own. The unit manager owns them in per-kind arenas with stable
 // addresses and hands out pointers for the span of a call.
 //
-// Their per-frame behaviour (enemy chase and death, bullet flight, item pick-up, obstacle
-// skills) belongs to each kind's own update. What is here places the scene object once it has
-// arrived, keeps the unit's grid cell, and otherwise leaves the unit standing: the movement and
-// death rules of each kind fill in behind these names.
+// Each kind has its own file: the hero (PlayerInstance), bullets (BulletInstance), items
+// (ItemInstance), obstacles (ObstacleInstance); the monster is declared here and lives in
+// EnemyInstance.cpp.
 #include <cstdint>
 
 #include "battle/units/BulletInstance.h"
+#include "battle/units/ItemInstance.h"
+#include "battle/units/ObstacleInstance.h"
+#include "battle/units/UnitWrapper.h"
 #include "battle/ConfigRecords.h"
 
+#include "battle/units/FramesAnimation.h"
 #include "battle/units/GameAgent.h"
 #include "battle/units/UnitTypes.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Tween.h"
+#include "engine/render/Renderer.h"
 
 namespace horde::battle {
 
 class UnitManager;
 class UnitInstance;
-
-// Common bookkeeping of a wrapper in its arena.
-struct UnitWrapperState {
-    UnitHandle unit{};            // null while the wrapper is idle (pooled or free)
-    uint32_t arenaIndex = 0;      // position in the manager's arena of its kind
-    int32_t templateId = 0;
-    bool destroyed = false;       // unregistered; its release waits for the frame's safe point
-    bool objectReleased = false;  // the battle-end clear took its object (ClearAll*)
-};
 
 // A monster (EnemyInstance.cpp): its state machine, chase, knock-back, hit timeline and death.
 class EnemyInstance {
@@ -40,9 +37,15 @@ public:
     bool isBreakMove = false;
     bool isHurt = false;
     float hurtAnimTime = 0;
-    float fillPhase = 0;  // the hit flash written to the monster material's "_FillPhase"
+    float fillPhase = 0;  // the hit flash last written to the monster material's "_FillPhase"
     bool frozen = false;  // the freeze tint ("_MainColor") is on
     GameAgent agent;
+    // Taken from the object each time it is placed: the first skeleton below it, the renderer the
+    // flash, tint and fade go to (the skeleton's, else the object's own), its flip-book.
+    engine::Handle<engine::SkeletonAnimation> skeleton;
+    engine::Handle<engine::Renderer> rendererAnim;
+    engine::Handle<FramesAnimation> FA1;
+    engine::TweenId squashTween;  // the squash step running, if any
 
     void Tick(UnitManager& mgr, float dt);
     void StartSkill(UnitManager& mgr);
@@ -54,8 +57,15 @@ public:
     void EnterSkillState(UnitManager& mgr, int32_t skillAnim);
     void SkillFinish(UnitManager& mgr);
     void EnemyHurt(UnitManager& mgr, int32_t amount);
-    void EnemyFrozen() { frozen = true; }
-    void EnemyUnfreeze() { frozen = false; }
+    // The freeze tint: "_MainColor" light blue and the flip-book paused, or white and running.
+    void EnemyFrozen();
+    void EnemyUnfreeze();
+    // "run" looping on the skeleton, else the flip-book from its start, looping.
+    void PlayRun();
+    // Before the object is pooled or destroyed, and before a reused wrapper's next life: its
+    // tweens killed, its skeleton's tracks (and their handlers) and flip-book callback dropped,
+    // flash, tint and fade undone. Nothing of one life reaches the next.
+    void DropPresentation(UnitInstance& unit);
     // Knock-back (curRepel, 0.08 a frame) and stagger (curStiffness, seconds).
     void CheckBreakMove(UnitManager& mgr, float dt);
     bool CheckDeath(UnitManager& mgr);
@@ -64,19 +74,6 @@ public:
     bool IsBoss(UnitManager& mgr);
     // Where a new non-boss monster of that row enters (the appear rules of BattleUtilsSpawn).
     static engine::Vector2 AppearPosition(UnitManager& mgr, const UnitInstanceParam& param, const UnitConfigInfo& row);
-};
-
-class ItemInstance {
-public:
-    UnitWrapperState w;
-    bool isPicking = false;  // flying to the hero
-    float pickUpTime = 0;    // seconds of recoil before it flies
-    void Tick(UnitManager& mgr, float dt);
-};
-
-class ObstacleInstance {
-public:
-    UnitWrapperState w;
 };
 
 }  // namespace horde::battle

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/BattleManager.h"
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
 #include "engine/core/World.h"
@@ -146,6 +147,9 @@ void UnitManager::Init() {
     unit.sid = engine::crowd::kNoAgent;
     unit.Bind(this, h);
     unit.goPosition = {};
+    // A resumed battle's hero comes back with the hit points it was saved with.
+    const HeroSave* save = host_->HasArchives() && heroHost_ ? heroHost_->SavedHero() : nullptr;
+    unit.archivedHp = save ? save->curHp : -1;
     bool hasRow = unit.InitInstance(param, id);
     player_.w.unit = h;
     player_.w.templateId = param.templateId;
@@ -212,6 +216,10 @@ void UnitManager::UnInit() {
         dropObjects(items_);
         dropObjects(obstacles_);
     }
+    // An item's arrow stands beside it under the item root; its pick-up effect joins the pool
+    // destroyed next.
+    for (auto& item : items_.all)
+        if (item->w.unit.generation != 0) item->DestroyInstance(*this);
     for (auto& [name, objects] : itemPickEffectDic)
         for (auto& h : objects) DestroyGameObject(h.Get());
     itemPickEffectDic.clear();
@@ -249,6 +257,7 @@ void UnitManager::Tick(float deltaTime) {
     TickEnemy(deltaTime);
     TickBullet(deltaTime);
     TickAllItem(deltaTime);
+    BattleManager::Trace("collisions");  // a step of its own in the battle's frame trace
     DealCollisionAllEntity();
     ReleasePending();
 }
@@ -559,6 +568,7 @@ void UnitManager::ParkObject(UnitInstance& unit) {
 void UnitManager::ReleaseEnemy(EnemyInstance& enemy) {
     uint32_t slot = enemy.w.unit.index;
     UnitInstance& unit = store_.At(slot);
+    enemy.DropPresentation(unit);
     if (engine::crowd::CrowdSimulator* crowd = host_->Crowd(); crowd && unit.sid != engine::crowd::kNoAgent)
         crowd->DeleteAgent(unit.sid);
     unit.sid = engine::crowd::kNoAgent;
@@ -589,6 +599,7 @@ void UnitManager::ReleaseBullet(BulletInstance& bullet) {
 
 void UnitManager::ReleaseItem(ItemInstance& item) {
     uint32_t slot = item.w.unit.index;
+    item.DestroyInstance(*this);
     DestroyObject(store_.At(slot));
     store_.Free(slot);
     items_.free.push_back(item.w.arenaIndex);
@@ -653,6 +664,7 @@ void UnitManager::ClearAllItem() {
         UnitInstance* unit = store_.Get(h);
         if (!it || !unit || it->w.objectReleased || unit->unitInstanceParam.isBossDrop) continue;
         it->w.objectReleased = true;
+        it->DestroyInstance(*this);
         DestroyObject(*unit);
     }
 }
@@ -786,9 +798,16 @@ void UnitManager::ObjectArrived(UnitType kind, uint32_t arenaIndex, GameObject* 
     unit->UnitSceneObject = object;
     // The shapes are read once per object: a pooled object keeps the values and has no shapes left.
     unit->InitCollider();
+    if (kind == UnitType::Item) {
+        // An item places itself (its appear rules, the item root) and only then counts as placed.
+        if (ItemInstance* item = ItemOf(h)) item->InitCallback(*this);
+        return;
+    }
     PlaceObject(*unit, *object, host_->MainRoot());
     if (kind == UnitType::Bullet)
         if (BulletInstance* bullet = BulletOf(h)) bullet->InitCallback(*this);
+    if (kind == UnitType::Obstacle)
+        if (ObstacleInstance* obstacle = ObstacleOf(h)) obstacle->InitCallback(*this);
 }
 
 void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Transform* parent) {
@@ -807,7 +826,7 @@ void UnitManager::PlaceObject(UnitInstance& unit, GameObject& object, engine::Tr
 
 // --- pick-up effects ------------------------------------------------------------------------------------------------
 
-void UnitManager::GetPickItemEffect(const std::string& name, std::function<void(GameObject*)> callback) {
+void UnitManager::GetPickItemEffect(std::string_view name, std::function<void(GameObject*)> callback) {
     for (auto& [key, objects] : itemPickEffectDic) {
         if (key != name) continue;
         while (!objects.empty()) {
@@ -829,7 +848,7 @@ void UnitManager::GetPickItemEffect(const std::string& name, std::function<void(
     });
 }
 
-void UnitManager::RecyclePickItemEffect(const std::string& name, GameObject* object) {
+void UnitManager::RecyclePickItemEffect(std::string_view name, GameObject* object) {
     if (!object) return;
     object->SetActive(false);
     for (auto& [key, objects] : itemPickEffectDic)
@@ -837,7 +856,7 @@ void UnitManager::RecyclePickItemEffect(const std::string& name, GameObject* obj
             objects.emplace_back(object);
             return;
         }
-    itemPickEffectDic.emplace_back(name, std::vector<engine::Handle<GameObject>>{object});
+    itemPickEffectDic.emplace_back(std::string(name), std::vector<engine::Handle<GameObject>>{object});
 }
 
 }  // namespace horde::battle

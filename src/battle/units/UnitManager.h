@@ -154,8 +154,8 @@ public:
     // --- pools ----------------------------------------------------------------------------------------
     size_t EnemyPoolSize(int32_t templateId) const;
     size_t BulletPoolSize(int32_t templateId) const;
-    void GetPickItemEffect(const std::string& name, std::function<void(engine::GameObject*)> callback);
-    void RecyclePickItemEffect(const std::string& name, engine::GameObject* object);
+    void GetPickItemEffect(std::string_view name, std::function<void(engine::GameObject*)> callback);
+    void RecyclePickItemEffect(std::string_view name, engine::GameObject* object);
 
     // --- the boss arena -------------------------------------------------------------------------------
     engine::Vector2 bossObstacleCenter{};

@@ -33,6 +33,11 @@ public:
     virtual void MarkSkillRemoved(int32_t skillGuid) { (void)skillGuid; }
     // Puts the skill instance's clock at its full cool-down (curTime = GetCdTime()).
     virtual void RestartSkillCoolDown(int32_t skillGuid) { (void)skillGuid; }
+    // The unit's skill animation finished: a unit with loop skills may start its next one.
+    virtual void SetLoopUseState(int32_t unitGuid, bool ready) {
+        (void)unitGuid;
+        (void)ready;
+    }
 
     // Contact with another unit began (type 2).
     virtual void TriggerType2(int32_t unitGuid, UnitInstance& other) {

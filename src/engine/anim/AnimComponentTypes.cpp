@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/ComponentTypes.h"
@@ -43,6 +45,14 @@ void RegisterAnimComponentTypes() {
             s.initialLoop = loop->get<bool>();
         }
         s.timeScale = FiniteOr(p, "timeScale", 1.0f);
+        if (auto atlases = p.find("atlases"); atlases != p.end()) {
+            if (!atlases->is_array()) throw std::runtime_error("'atlases' is not a list");
+            for (const auto& aj : *atlases) {
+                auto atlas = Atlas::Parse(aj.dump());
+                if (!atlas) throw std::runtime_error(atlas.error());
+                s.atlases.push_back(atlas.value());
+            }
+        }
     });
     ComponentTypes::Register<Animator>("Animator", [](Animator& a, const nlohmann::json& p) {
         if (auto states = p.find("states"); states != p.end()) {

@@ -30,6 +30,7 @@
 
 #include "engine/assets/Outcome.h"
 #include "engine/core/Math.h"
+#include "engine/render/Material.h"
 
 namespace horde::engine {
 
@@ -47,6 +48,11 @@ struct AttachmentData {
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 1, height = 1;
     Color color{};
     std::vector<float> vertices;  // mesh only: x, y pairs in bone space
+    // Set on attachments made at run time (a picture or an atlas region swapped in): the material
+    // it is drawn with and its part of that material's texture. Data attachments have none and
+    // find their region by `path` in their component's atlases.
+    std::shared_ptr<Material> material;
+    Vector2 uvMin{0, 0}, uvMax{1, 1};
 };
 
 struct SlotData {

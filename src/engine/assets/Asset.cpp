@@ -83,9 +83,19 @@ Asset::Asset(AssetKind kind, const CatalogEntry& entry, std::string bytes)
       props_(entry.props),
       bytes_(std::move(bytes)) {}
 
+Asset::~Asset() = default;
+
+static const nlohmann::json& EmptyJsonObject() {
+    static const nlohmann::json kEmpty = nlohmann::json::object();
+    return kEmpty;
+}
+
+const nlohmann::json& Asset::props() const { return props_ ? *props_ : EmptyJsonObject(); }
+
 double Asset::PropNumber(std::string_view key, double fallback) const {
-    auto it = props_.find(key);
-    if (it == props_.end() || !it->is_number()) return fallback;
+    const nlohmann::json& props = this->props();
+    auto it = props.find(key);
+    if (it == props.end() || !it->is_number()) return fallback;
     return it->get<double>();
 }
 
@@ -158,6 +168,10 @@ std::shared_ptr<SpriteAsset> SpriteAtlasAsset::GetSprite(std::string_view name) 
 
 // --- materials --------------------------------------------------------------------------------
 
+const nlohmann::json& MaterialAsset::properties() const {
+    return properties_ ? *properties_ : EmptyJsonObject();
+}
+
 Outcome<std::shared_ptr<MaterialAsset>> MaterialAsset::Parse(const CatalogEntry& entry, std::string bytes) {
     try {
         nlohmann::json d = ParseJsonObject(bytes);
@@ -166,7 +180,7 @@ Outcome<std::shared_ptr<MaterialAsset>> MaterialAsset::Parse(const CatalogEntry&
         if (auto it = d.find("keywords"); it != d.end()) m->keywords_ = it->get<std::vector<std::string>>();
         if (auto it = d.find("properties"); it != d.end()) {
             if (!it->is_object()) return Failure{"bad material: \"properties\" is not an object"};
-            m->properties_ = *it;
+            m->properties_ = std::make_unique<const nlohmann::json>(*it);
         }
         return m;
     } catch (const std::exception& e) {  // nlohmann's type errors and BadField

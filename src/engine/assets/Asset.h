@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/assets/Outcome.h"
 
@@ -44,7 +44,7 @@ std::optional<AssetKind> ParseAssetKind(std::string_view name);
 class Asset {
 public:
     Asset(AssetKind kind, const CatalogEntry& entry, std::string bytes);
-    virtual ~Asset() = default;
+    virtual ~Asset();
     Asset(const Asset&) = delete;
     Asset& operator=(const Asset&) = delete;
 
@@ -53,7 +53,8 @@ public:
     const std::string& name() const { return name_; }
     const std::string& address() const { return address_; }
     const std::vector<std::string>& labels() const { return labels_; }
-    const nlohmann::json& props() const { return props_; }
+    // An empty object when the entry gives none.
+    const nlohmann::json& props() const;
 
     std::span<const uint8_t> bytes() const {
         return {reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size()};
@@ -73,7 +74,9 @@ private:
     std::string name_;
     std::string address_;
     std::vector<std::string> labels_;
-    nlohmann::json props_;
+    // Held by pointer so that this header needs only the library's forward declarations: it is
+    // included by most of the engine, and the full header is the costliest one to compile.
+    std::shared_ptr<const nlohmann::json> props_;  // shared with the catalog entry
     std::string bytes_;
 };
 
@@ -147,12 +150,13 @@ public:
 
     const std::string& shader() const { return shader_; }
     const std::vector<std::string>& keywords() const { return keywords_; }
-    const nlohmann::json& properties() const { return properties_; }
+    // An empty object when the file gives none.
+    const nlohmann::json& properties() const;
 
 private:
     std::string shader_;
     std::vector<std::string> keywords_;
-    nlohmann::json properties_ = nlohmann::json::object();
+    std::unique_ptr<const nlohmann::json> properties_;
 };
 
 // Audio and video clips: the file's bytes; the length (seconds) and format come from the props.

@@ -67,7 +67,7 @@ Outcome<CatalogEntry> ReadEntry(const nlohmann::json& j) {
     }
     if (auto it = j.find("props"); it != j.end()) {
         if (!it->is_object()) return Failure{"'" + e.address + "': \"props\" is not an object"};
-        e.props = *it;
+        e.props = std::make_shared<const nlohmann::json>(*it);
     }
     return e;
 }

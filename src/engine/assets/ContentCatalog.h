@@ -21,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/assets/Asset.h"
 #include "engine/assets/Outcome.h"
@@ -37,7 +39,9 @@ struct CatalogEntry {
     std::vector<std::string> labels;
     std::string sha256;  // lower-case hex, empty when the catalog gives none
     int64_t size = -1;   // -1 when the catalog gives none
-    nlohmann::json props = nlohmann::json::object();
+    // The entry's free-form "props" object; null when it gives none. Shared, since every asset
+    // loaded from the entry keeps it.
+    std::shared_ptr<const nlohmann::json> props;
 };
 
 // True for a non-empty relative path that cannot leave its folder: no leading '/', no ".."

@@ -25,6 +25,7 @@ public:
     std::shared_ptr<const Shader> shader;
     std::shared_ptr<const Texture> mainTexture;  // the "_MainTex" texture
     Color color;                                 // multiplies what is drawn; white by default
+    int renderQueue = -1;                        // -1: the shader's own queue
 
     // "_MainTex" reads and writes mainTexture.
     void SetTexture(std::string_view name, std::shared_ptr<const Texture> texture);

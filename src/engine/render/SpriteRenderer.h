@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/Renderer.h"
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
 
@@ -16,13 +17,13 @@ namespace horde::engine {
 class Camera;
 class World;
 
-class SpriteRenderer final : public Cloneable<SpriteRenderer> {
+// Its draw order and material are those of every renderer (Renderer.h).
+class SpriteRenderer final : public Cloneable<SpriteRenderer, Renderer> {
 public:
     std::shared_ptr<const Texture> texture;
     Vector2 uvMin{0, 0};  // the sprite's area of the texture, texture coordinates
     Vector2 uvMax{1, 1};
     Color32 color;
-    int32_t sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
     Vector2 size{1, 1};  // world units before the object's scale

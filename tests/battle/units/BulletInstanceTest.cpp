@@ -244,3 +244,105 @@ TEST_F(BulletTest, AppearanceRules) {
 }
 
 }  // namespace horde::battle::test
+
+namespace horde::battle::test {
+
+namespace {
+
+class BulletEffectsTest : public BulletTest {
+protected:
+    void SetUp() override {
+        BulletTest::SetUp();
+        UnitConfigInfo& row = BulletRow();
+        row.preResPath = "Pre";
+        row.prePlayTime = 0.1f;
+        row.endResPath = "End";
+        row.endPlayTime = 0.2f;
+        row.lifeTime = 1;
+    }
+    BulletInstance* Wrapper(const UnitInstance& b) { return units->BulletOf(b.Handle()); }
+};
+
+}  // namespace
+
+TEST_F(BulletEffectsTest, LeadInShowsUnderTheBulletAndTheEndingShowsNearTheEnd) {
+    StartHero();
+    Gun();
+    UnitInstance& b = Fire();  // the bullet's object; its effects are being loaded
+    BulletInstance* w = Wrapper(b);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->bulletState, 1);
+    EXPECT_EQ(w->goPre.Get(), nullptr);
+    host.AnswerAll();
+    engine::GameObject* pre = w->goPre.Get();
+    engine::GameObject* end = w->goEnd.Get();
+    ASSERT_NE(pre, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(b.UnitSceneObject.Get()->GetName(), std::to_string(b.Guid));
+    EXPECT_EQ(pre->transform()->parent(), b.UnitSceneObject.Get()->transform());
+    EXPECT_EQ(end->transform()->parent(), b.UnitSceneObject.Get()->transform());
+    EXPECT_TRUE(pre->activeSelf());
+    EXPECT_FALSE(end->activeSelf());
+    Frames(8, 0.016f);
+    EXPECT_EQ(w->bulletState, 0);  // lead-in over after 0.1 s
+    Frames(45, 0.016f);            // 0.85 s: the ending's 0.2 s have begun
+    EXPECT_EQ(w->bulletState, 2);
+    EXPECT_TRUE(end->activeSelf());
+}
+
+TEST_F(BulletEffectsTest, PooledBulletReusesItsEffectsAndLateAnswersForDeadBulletsAreDropped) {
+    StartHero();
+    Gun();
+    UnitInstance& first = Fire();
+    BulletInstance* w = Wrapper(first);
+    host.AnswerAll();
+    engine::GameObject* pre = w->goPre.Get();
+    ASSERT_NE(pre, nullptr);
+    first.isDeath = true;
+    Frames(1, 0.016f);
+    units->ReleasePending();
+    // Reused from the pool: the same effect objects, the lead-in shown again, the ending hidden.
+    UnitInstance& second = Fire();
+    ASSERT_EQ(Wrapper(second), w);
+    EXPECT_EQ(w->goPre.Get(), pre);
+    EXPECT_TRUE(pre->activeSelf());
+    EXPECT_FALSE(w->goEnd.Get()->activeSelf());
+    EXPECT_TRUE(host.requests.empty());
+
+    // A fresh template whose effects are still loading when its bullet dies.
+    UnitConfigInfo& other = Row(kBullet + 1, UnitType::Bullet, "Bullet2");
+    other.preResPath = "Pre2";
+    other.lifeTime = 1;
+    services.skills[9000]->effectParam1 = {kBullet + 1};
+    UnitInstance& late = Fire();
+    ASSERT_EQ(host.requests.size(), 1u);
+    engine::Transform* parent = late.UnitSceneObject.Get()->transform();
+    const int children = parent->childCount();
+    late.isDeath = true;
+    Frames(1, 0.016f);
+    host.AnswerAll();
+    EXPECT_EQ(parent->childCount(), children);
+}
+
+TEST_F(BulletTest, DeathPaysTheRowsRewardWithCoinsScaledByTheLevel) {
+    StartHero();
+    Gun();
+    auto level = std::make_shared<LevelBaseConfigInfo>();
+    level->dropCoinMin = level->dropCoinMax = 3;
+    host.level = level;
+    struct Case {
+        int32_t type, id, num, paid;
+    } cases[] = {{2, 1002, 4, 12}, {3, 7, 4, 4}, {0, 1002, 4, -1}};
+    for (const Case& c : cases) {
+        host.rewards.clear();
+        BulletRow().itemType = c.type;
+        BulletRow().itemId = c.id;
+        BulletRow().itemNum = c.num;
+        Fire().isDeath = true;
+        Frames(1, 0.016f);
+        if (c.paid < 0) EXPECT_TRUE(host.rewards.empty());
+        else EXPECT_EQ(host.rewards, (std::vector<SkillHost::Reward>{{c.type, c.id, c.paid}})) << c.id;
+    }
+}
+
+}  // namespace horde::battle::test

@@ -267,3 +267,140 @@ TEST(GameAgentTest, DrivesAtSpeedTimesFrameTimeTimesFourPlusATinySeededJitter) {
 
 }  // namespace
 }  // namespace horde::battle::test
+
+// The hit flash, squash, freeze tint and animations, through the monster's renderer, the tween
+// engine and its skeleton.
+#include "engine/anim/AnimComponentTypes.h"
+
+namespace horde::battle::test {
+namespace {
+
+constexpr const char* kSkeletalMonster = R"({"components": [
+  {"type": "SkeletonAnimation", "props": {"skeleton": {
+     "bones": [ { "name": "root" } ],
+     "animations": {
+       "run": { "bones": { "root": { "rotate": [ { "time": 0, "value": 0 }, { "time": 0.4, "value": 10 } ] } } },
+       "skill1": { "bones": { "root": { "rotate": [ { "time": 0, "value": 0 }, { "time": 0.5, "value": 20 } ] } } },
+       "skill2": { "bones": { "root": { "rotate": [ { "time": 0, "value": 0 }, { "time": 2, "value": 20 } ] } } },
+       "die": { "bones": { "root": { "rotate": [ { "time": 0, "value": 0 }, { "time": 0.6, "value": 90 } ] } } } } } }},
+  {"type": "MeshRenderer", "props": {"material": {"floats": {"_FillPhase": 0, "_Alpha": 1}}}}]})";
+
+class EnemyLookTest : public EnemyTest {
+protected:
+    void SetUp() override {
+        engine::RegisterAnimComponentTypes();
+        EnemyTest::SetUp();
+        rec.prefabJson = kSkeletalMonster;
+    }
+    // One frame as the engine runs it: units, then skeletons, then tweens.
+    void Frame(EnemyInstance& e, float dt) {
+        mgr->TickEnemy(dt);
+        if (engine::SkeletonAnimation* s = e.skeleton.Get()) s->state()->Update(dt);
+        world.tweens().Tick(dt, dt);
+    }
+    std::string Playing(EnemyInstance& e) {
+        engine::SkeletonAnimation* s = e.skeleton.Get();
+        engine::TrackEntry* t = s ? s->state()->GetCurrent(0) : nullptr;
+        return t ? t->animation().name : "";
+    }
+};
+
+TEST_F(EnemyLookTest, AHitFlashesTheMaterialAndSquashesTheObjectThroughTweens) {
+    EnemyInstance& e = Monster({2, 2});  // right of the hero: faces left, negative x scale
+    ASSERT_NE(e.rendererAnim.Get(), nullptr);
+    ASSERT_NE(e.skeleton.Get(), nullptr);
+    EXPECT_EQ(e.rendererAnim->sortingOrder, 7);
+    UnitInstance& u = *mgr->Get(e.w.unit);
+    engine::Transform* t = u.UnitSceneObject->transform();
+    const float s = u.initSize;
+    u.curHp = 5;
+    e.EnemyHurt(*mgr, 1);
+    std::vector<float> flashes;
+    float maxY = 0, minAbsX = 10;
+    for (int i = 0; i < 80 && (e.isHurt || i < 70); ++i) {
+        Frame(e, 1.0f / 240);
+        float f = e.rendererAnim->GetFloat("_FillPhase");
+        if (flashes.empty() || flashes.back() != f) flashes.push_back(f);
+        maxY = std::max(maxY, t->localScale().y);
+        minAbsX = std::min(minAbsX, std::fabs(t->localScale().x));
+        EXPECT_LT(t->localScale().x, 0) << i;  // the squash keeps the facing
+    }
+    EXPECT_EQ(flashes, (std::vector<float>{0, 1, 0.85f, 0.75f, 0.45f, 0.25f, 0}));
+    EXPECT_NEAR(maxY, 1.297f * s, 0.01f);
+    EXPECT_NEAR(minAbsX, 0.8f * s, 0.01f);
+    EXPECT_FALSE(e.isHurt);
+    EXPECT_FLOAT_EQ(t->localScale().x, -s);
+    EXPECT_FLOAT_EQ(t->localScale().y, s);
+    // The other monsters of the template keep their own material.
+    EXPECT_NE(e.rendererAnim->sharedMaterial(), nullptr);
+}
+
+TEST_F(EnemyLookTest, TheFreezeTintColoursOnlyThisMonster) {
+    EnemyInstance& a = Monster({2, 2});
+    EnemyInstance& b = Monster({-2, 2});
+    a.EnemyFrozen();
+    EXPECT_EQ(a.rendererAnim->GetColor("_MainColor"), (engine::Color{0.2509804f, 0.6509804f, 0.9882353f, 1}));
+    EXPECT_EQ(b.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
+    a.EnemyUnfreeze();
+    EXPECT_EQ(a.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
+}
+
+TEST_F(EnemyLookTest, RunLoopsASkillAnimationStandsTheMonsterThenRunsAgain) {
+    EnemyInstance& e = Monster({2, 2});
+    EXPECT_EQ(Playing(e), "run");
+    e.ChangeStatus(*mgr, UnitInstanceState::Skill, 1);
+    EXPECT_EQ(Playing(e), "skill1");
+    EXPECT_TRUE(e.agent.isPaused);
+    EXPECT_EQ(e.curUnitState, UnitInstanceState::Skill);
+    for (int i = 0; i < 35; ++i) Frame(e, 1.0f / 60);  // past its 0.5 s
+    EXPECT_EQ(e.curUnitState, UnitInstanceState::Run);
+    EXPECT_EQ(Playing(e), "run");
+    EXPECT_FALSE(e.agent.isPaused);
+    // A missing animation finishes the step at once.
+    e.ChangeStatus(*mgr, UnitInstanceState::Skill, 9);
+    EXPECT_EQ(e.curUnitState, UnitInstanceState::Run);
+}
+
+TEST_F(EnemyLookTest, ABossWithASkeletonDiesThenFadesThenGoes) {
+    EnemyInstance& boss = Monster({1, 1}, static_cast<int32_t>(MonsterType::Boss));
+    UnitHandle h = boss.w.unit;
+    mgr->Get(h)->curHp = 0;
+    boss.EnemyHurt(*mgr, 1);
+    EXPECT_EQ(Playing(boss), "die");
+    for (int i = 0; i < 36; ++i) Frame(boss, 1.0f / 60);  // 0.6 s: the timeline is over, "die" just ends
+    ASSERT_NE(mgr->Get(h), nullptr);
+    float alpha = boss.rendererAnim->GetFloat("_Alpha");
+    EXPECT_GT(alpha, 0.5f);
+    for (int i = 0; i < 15; ++i) Frame(boss, 1.0f / 60);
+    ASSERT_NE(mgr->Get(h), nullptr);
+    EXPECT_LT(boss.rendererAnim->GetFloat("_Alpha"), alpha);
+    for (int i = 0; i < 30 && mgr->Get(h); ++i) Frame(boss, 1.0f / 60);
+    EXPECT_EQ(mgr->Get(h), nullptr);
+}
+
+TEST_F(EnemyLookTest, RecyclingKillsTweensAndDropsHandlersOfTheLastLife) {
+    EnemyInstance& e = Monster({2, 2});
+    UnitInstance& u = *mgr->Get(e.w.unit);
+    u.curHp = 5;
+    e.ChangeStatus(*mgr, UnitInstanceState::Skill, 1);  // its completion would run the monster again
+    e.EnemyHurt(*mgr, 1);
+    for (int i = 0; i < 10; ++i) Frame(e, 1.0f / 60);  // flashing, a squash tween running
+    EXPECT_GT(world.tweens().Count(), 0u);
+    e.EnemyFrozen();
+    mgr->DestroyUnit(e.w.unit);
+    mgr->ReleasePending();
+    EXPECT_EQ(world.tweens().Count(), 0u);
+
+    EnemyInstance& again = Monster({-2, -2});
+    ASSERT_EQ(&again, &e);
+    EXPECT_EQ(again.rendererAnim->GetFloat("_FillPhase"), 0);
+    EXPECT_EQ(again.rendererAnim->GetColor("_MainColor"), (engine::Color{1, 1, 1, 1}));
+    again.ChangeStatus(*mgr, UnitInstanceState::Skill, 2);  // 2 s long
+    for (int i = 0; i < 40; ++i) Frame(again, 1.0f / 60);  // past where the old skill1 would end
+    EXPECT_EQ(again.curUnitState, UnitInstanceState::Skill);
+    EXPECT_EQ(Playing(again), "skill2");
+    EXPECT_EQ(mgr->EnemyPoolSize(kMonster), 0u);
+}
+
+}  // namespace
+}  // namespace horde::battle::test

@@ -140,3 +140,144 @@ TEST(AnimPlayOverEvent, ReportsAListenedStateOnceForTheLifeOfTheComponent) {
 
 }  // namespace
 }  // namespace horde::battle
+
+// Pictures, regions and materials on slots.
+#include "engine/render/ShaderLibrary.h"
+
+namespace horde::battle {
+namespace {
+
+using U = SkeletalAnimUtils;
+
+std::shared_ptr<engine::Texture> Solid(const char* name, int w, int h, engine::Color32 c) {
+    auto t = std::make_shared<engine::Texture>();
+    t->name = name;
+    t->width = w;
+    t->height = h;
+    t->pixels.assign(static_cast<size_t>(w * h), c);
+    return t;
+}
+
+class SlotPicturesTest : public testing::Test {
+protected:
+    engine::World world;
+    engine::GameObject* go = world.CreateGameObject("hero");
+    engine::SkeletonAnimation* s = go->AddComponent<engine::SkeletonAnimation>();
+    std::shared_ptr<const engine::Atlas> atlas;
+    void SetUp() override {
+        ASSERT_TRUE(s->Initialize(engine::test::ArmData()));
+        auto parsed = engine::Atlas::Parse(R"({"name": "arm", "pages": [ { "name": "arm.png", "width": 100, "height": 50,
+            "material": { "name": "arm", "floats": { "_FillPhase": 0.5 } } } ],
+            "regions": [ { "name": "fist", "x": 0, "y": 0, "width": 20, "height": 10 },
+                         { "name": "claw", "x": 50, "y": 25, "width": 50, "height": 25 } ] })");
+        ASSERT_TRUE(parsed) << parsed.error();
+        atlas = parsed.value();
+        s->atlases.push_back(atlas);
+    }
+    const engine::AttachmentData* Hand() { return s->skeleton()->slots()[0].attachment; }
+};
+
+TEST_F(SlotPicturesTest, APictureReplacesTheSlotsAttachmentInACustomSkin) {
+    engine::Material* page = atlas->pages[0].material.get();
+    EXPECT_EQ(U::GetSlotMaterial(s, "hand"), page);  // the data's attachment, by its region
+    auto tex = Solid("sword", 50, 100, {255, 0, 0, 255});
+    ASSERT_TRUE(U::ReplaceSlotAttachment(s, "hand", "fist", tex));
+    EXPECT_EQ(s->skeleton()->skin()->name, "custom");
+    ASSERT_NE(Hand(), nullptr);
+    EXPECT_FLOAT_EQ(Hand()->width, 0.5f);  // 100 pixels a unit
+    EXPECT_FLOAT_EQ(Hand()->height, 1);
+    engine::Material* m = U::GetSlotMaterial(s, "hand");
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m, page);
+    EXPECT_EQ(m->mainTexture, tex);
+    EXPECT_EQ(m->GetFloat("_FillPhase"), 0.5f);  // the first atlas material's properties
+    EXPECT_EQ(page->mainTexture->name, "arm.png");
+    // The other attachment of the slot still comes from the default skin.
+    EXPECT_TRUE(U::SetAttachment(s, "hand", "open"));
+    EXPECT_EQ(Hand()->material, nullptr);
+    EXPECT_FALSE(U::ReplaceSlotAttachment(s, "nope", "fist", tex));
+    EXPECT_FALSE(U::ReplaceSlotAttachment(s, "hand", "nope", tex));
+}
+
+TEST_F(SlotPicturesTest, RepackingPutsEveryPictureOnOneTexture) {
+    auto red = Solid("red", 4, 4, {255, 0, 0, 255});
+    auto blue = Solid("blue", 3, 2, {0, 0, 255, 255});
+    ASSERT_TRUE(U::ReplaceSlotAttachments(s, {"hand", "hand"}, {"fist", "open"},
+                                          {engine::Picture::WholeTexture(red), engine::Picture::WholeTexture(blue)}, true));
+    const engine::SkinData* skin = s->skeleton()->skin();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->name, "Repacked");
+    const engine::AttachmentData* fist = skin->Find(0, "fist");
+    const engine::AttachmentData* open = skin->Find(0, "open");
+    ASSERT_TRUE(fist && open && fist->material);
+    EXPECT_EQ(fist->material, open->material);
+    const engine::Texture& packed = *fist->material->mainTexture;
+    // Tallest first, 2 pixels apart: red at x 0, blue at x 6.
+    EXPECT_EQ(packed.width, 9);
+    EXPECT_EQ(packed.height, 4);
+    EXPECT_EQ(packed.pixels[0], (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(packed.pixels[6], (engine::Color32{0, 0, 255, 255}));
+    EXPECT_EQ(packed.pixels[4], (engine::Color32{0, 0, 0, 0}));  // the gap
+    EXPECT_FLOAT_EQ(fist->uvMax.x, 4.0f / 9);
+    EXPECT_FLOAT_EQ(open->uvMin.x, 6.0f / 9);
+    EXPECT_FLOAT_EQ(open->uvMin.y, 0.5f);  // 2 of 4 rows, from the top
+    // Too large to pack: shown unpacked.
+    auto huge = Solid("huge", 1025, 1, {});
+    ASSERT_TRUE(U::ReplaceSlotAttachment(s, "hand", "fist", huge, true));
+    EXPECT_EQ(s->skeleton()->skin()->name, "custom");
+}
+
+TEST_F(SlotPicturesTest, RegionsReplaceOrClearSlots) {
+    struct Case {
+        std::shared_ptr<const engine::Atlas> atlas;
+        std::string region;
+        bool shown;
+    };
+    for (const Case& c : std::initializer_list<Case>{{atlas, "claw", true}, {nullptr, "claw", false}, {atlas, "", false},
+                                                     {atlas, "wing", false}}) {
+        ASSERT_TRUE(s->Initialize(engine::test::ArmData()));
+        s->atlases = {atlas};
+        EXPECT_EQ(U::ReplaceRegionAttachments(s, {"hand", "nope"}, {c.atlas, c.atlas}, {c.region, c.region}), c.shown ? 1 : 0);
+        ASSERT_EQ(Hand() != nullptr, c.shown) << c.region;
+        if (!c.shown) continue;
+        EXPECT_EQ(Hand()->path, "claw");
+        EXPECT_FLOAT_EQ(Hand()->width, 50);  // pixels times the data's scale (1)
+        EXPECT_FLOAT_EQ(Hand()->uvMin.x, 0.5f);
+        EXPECT_FLOAT_EQ(Hand()->uvMax.y, 0.5f);
+        EXPECT_EQ(U::GetSlotMaterial(s, "hand"), atlas->pages[0].material.get());
+    }
+    // An empty slot gets a new region attachment.
+    U::SetAttachment(s, "hand", "");
+    EXPECT_EQ(U::ReplaceRegionAttachments(s, {"hand"}, {atlas}, {"fist"}), 1);
+    ASSERT_NE(Hand(), nullptr);
+    EXPECT_EQ(Hand()->name, "fist");
+    EXPECT_EQ(Hand()->kind, engine::AttachmentData::Kind::Region);
+}
+
+TEST_F(SlotPicturesTest, MaterialOverridesStackSlotOverPageOverride) {
+    engine::Material* page = atlas->pages[0].material.get();
+    EXPECT_FALSE(U::SetMaterialOverride(s, "Spine/Fill", 3100));  // unknown shader: nothing
+    EXPECT_EQ(s->DrawnMaterial(0), page);
+    auto shader = std::make_shared<engine::Shader>();
+    shader->name = "Spine/Fill";
+    engine::ShaderLibrary::Register(shader);
+    ASSERT_TRUE(U::SetMaterialOverride(s, "Spine/Fill", 3100));
+    const engine::Material* drawn = s->DrawnMaterial(0);
+    ASSERT_NE(drawn, page);
+    EXPECT_EQ(drawn->shader, shader);
+    EXPECT_EQ(drawn->renderQueue, 3100);
+    EXPECT_EQ(drawn->GetFloat("_FillPhase"), 0.5f);
+    EXPECT_EQ(U::GetSlotMaterial(s, "hand"), page);  // the page material itself, not what is drawn
+    auto own = std::make_shared<engine::Material>();
+    EXPECT_TRUE(U::SetSlotMaterialOverride(s, "hand", own));
+    EXPECT_FALSE(U::SetSlotMaterialOverride(s, "nope", own));
+    EXPECT_EQ(s->DrawnMaterial(0), own.get());
+    U::ClearCustomSlotMaterials(s);
+    EXPECT_EQ(s->DrawnMaterial(0), drawn);
+    U::SetAllSlotMaterialOverride(s, own);
+    EXPECT_EQ(s->DrawnMaterial(0), own.get());
+    engine::ShaderLibrary::Clear();
+}
+
+}  // namespace
+}  // namespace horde::battle

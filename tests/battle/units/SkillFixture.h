@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "battle/units/SkillManager.h"
@@ -38,6 +39,7 @@ public:
     float Random100() override { return random; }
     void PlaySound(int32_t id) override { sounds.push_back(id); }
     void AddExp(int32_t amount) override { exp += amount; }
+    void BoxDropSkill(int32_t type, float value) override { boxes.push_back({type, value}); }
 
     std::map<int32_t, std::shared_ptr<SkillConfigInfo>> skills;
     std::vector<std::shared_ptr<DropSkillConfigInfo>> drops;
@@ -46,6 +48,7 @@ public:
     float random = 50;
     std::vector<int32_t> sounds;
     int32_t exp = 0;
+    std::vector<std::pair<int32_t, float>> boxes;
 };
 
 class SkillHost : public FakeHost {
@@ -71,12 +74,30 @@ public:
         skills->TriggerType3(unit);
         skills->DestroyInstanceByUnitId(unit.Guid);
     }
+    // The hit model sees the skills too.
+    UnitSkillHooks* Skills() override { return skills; }
+    // A monster's death fires its on-death skills and takes its skills with it, as in the battle.
+    void TriggerDeathSkills(int32_t unitId) override {
+        if (UnitInstance* u = skills && skills->Units() ? skills->Units()->GetUnitByGuid(unitId) : nullptr)
+            skills->TriggerType3(*u);
+    }
+    void DestroySkillsOf(int32_t unitId) override {
+        if (skills) skills->DestroyInstanceByUnitId(unitId);
+    }
+    void AddReward(int32_t type, int32_t id, int32_t amount) override { rewards.push_back({type, id, amount}); }
+    ConfigRef<LevelBaseConfigInfo> LevelConfig() const override { return level; }
     engine::Vector2 ViewHalfSize() const override { return viewHalf; }
     bool IsInScreen(engine::Vector2 p) const override {
         return viewHalf.x <= 0 || (std::fabs(p.x) <= viewHalf.x && std::fabs(p.y) <= viewHalf.y);
     }
+    struct Reward {
+        int32_t type, id, amount;
+        bool operator==(const Reward&) const = default;
+    };
     SkillManager* skills = nullptr;
     engine::Vector2 viewHalf{};
+    std::vector<Reward> rewards;
+    ConfigRef<LevelBaseConfigInfo> level;
 };
 
 class SkillTest : public testing::Test {

@@ -125,7 +125,7 @@ TEST_F(SkillTest, WindUpCastsAfterThePrepareTimeAndCooldownStartsAtTheCast) {
     SkillInstance* s = skills->SetOrAddSkillInstance(hero.Guid, 700, 0);
     skills->Tick(0.1f);  // starts the wind-up
     EXPECT_TRUE(s->isPlayPrepare);
-    EXPECT_EQ(hero.state, UnitInstanceState::Skill);
+    EXPECT_EQ(units->Player()->curAnimState, PlayerInstance::AnimState::Skill);
     skills->Tick(0.1f);
     skills->Tick(0.1f);
     EXPECT_EQ(BulletCount(), 0u);

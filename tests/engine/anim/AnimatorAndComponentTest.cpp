@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/AnimComponentTypes.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/SkeletonAnimation.h"

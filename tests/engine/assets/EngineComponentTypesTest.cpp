@@ -8,6 +8,9 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TrailRenderer.h"
 
 using namespace horde::engine;
 
@@ -59,6 +62,44 @@ TEST(EngineComponentTypes, ABattleSceneCarriesItsCameraAndColliders) {
     EXPECT_EQ(defaults->GetComponent<CircleCollider2D>()->radius, 0.5f);
 }
 
+TEST(EngineComponentTypes, RenderersCarryTheirMaterialAndSettings) {
+    World world;
+    auto built = BuildTemplate(world, R"({
+      "name": "Monster",
+      "components": [
+        {"type": "MeshRenderer", "props": {"sortingOrder": 7, "material": {"name": "monster",
+            "floats": {"_FillPhase": 0, "_Alpha": 1}, "colors": {"_MainColor": [1, 1, 1]}}}},
+        {"type": "ParticleSystem", "props": {"rateOverTime": 0, "rateOverDistance": 4, "maxParticles": 8,
+            "loop": false, "playOnAwake": false, "simulationSpace": "Local", "gravity": [0, -9.8], "seed": 7}},
+        {"type": "TrailRenderer", "props": {"time": 0.25, "minVertexDistance": 0.05, "startWidth": 0.2,
+            "emitting": false, "maxPoints": 16}}]})");
+    ASSERT_TRUE(built) << built.error();
+    GameObject* a = built.value()->Instantiate();
+    GameObject* b = built.value()->Instantiate();
+    auto* ra = a->GetComponent<MeshRenderer>();
+    auto* rb = b->GetComponent<MeshRenderer>();
+    ASSERT_NE(ra, nullptr);
+    EXPECT_EQ(ra->sortingOrder, 7);
+    EXPECT_EQ(ra->sharedMaterial(), rb->sharedMaterial());  // one material per template
+    EXPECT_EQ(ra->sharedMaterial()->name, "monster");
+    ra->SetFloat("_FillPhase", 1);
+    EXPECT_EQ(rb->GetFloat("_FillPhase"), 0);
+    EXPECT_EQ(rb->GetFloat("_Alpha"), 1);
+    auto* p = a->GetComponent<ParticleSystem>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->isPlaying());
+    EXPECT_EQ(p->maxParticles, 8);
+    EXPECT_EQ(p->rateOverDistance, 4);
+    EXPECT_EQ(p->simulationSpace, ParticleSystem::Space::Local);
+    EXPECT_EQ(p->gravity.y, -9.8f);
+    EXPECT_EQ(p->seed, 7u);
+    auto* t = a->GetComponent<TrailRenderer>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->time, 0.25f);
+    EXPECT_FALSE(t->emitting);
+    EXPECT_EQ(t->maxPoints, 16);
+}
+
 TEST(EngineComponentTypes, BadPropertiesFailTheTemplate) {
     struct Case {
         const char* component;
@@ -77,6 +118,12 @@ TEST(EngineComponentTypes, BadPropertiesFailTheTemplate) {
         {R"({"type": "CircleCollider2D", "props": {"radius": -0.5}})", "\"radius\" must not be negative"},
         {R"({"type": "CircleCollider2D", "props": {"radius": 1e300}})", "\"radius\" is not a finite number"},
         {R"({"type": "CircleCollider2D", "props": {"offset": [1e39, 0]}})", "\"offset\" is not a pair of finite numbers"},
+        {R"({"type": "MeshRenderer", "props": {"material": {"floats": {"_FillPhase": "x"}}}})", "float \"_FillPhase\""},
+        {R"({"type": "MeshRenderer", "props": {"material": {"colors": {"_MainColor": [1, 1]}}}})", "colour \"_MainColor\""},
+        {R"({"type": "ParticleSystem", "props": {"maxParticles": -1}})", "\"maxParticles\" must be within"},
+        {R"({"type": "ParticleSystem", "props": {"simulationSpace": "Screen"}})", "\"simulationSpace\""},
+        {R"({"type": "ParticleSystem", "props": {"startLifetime": -1}})", "\"startLifetime\" must not be negative"},
+        {R"({"type": "TrailRenderer", "props": {"maxPoints": 0}})", "\"maxPoints\" must be within"},
     };
     for (const Case& c : cases) {
         World world;

@@ -1,0 +1,445 @@
+#include "battle/BattleArchives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "BattleManagerFixture.h"
+#include "battle/units/PlayerInstance.h"
+#include "battle/units/UnitManager.h"
+
+using namespace horde;
+using namespace horde::battle;
+using horde::battle::test::BattleManagerTest;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Float text
+
+TEST(ArchiveFloatText, WritesTheShortestRoundTripTextWithAPoint) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {12.0f, "12.0"},
+             {0.35f, "0.35"},
+             {0.0f, "0.0"},
+             {-2.5f, "-2.5"},
+             {125.0f, "125.0"},
+             {0.1f, "0.1"},
+             {1e-7f, "1.0e-07"},
+             {1.5e-7f, "1.5e-07"},
+             {1e10f, "1.0e+10"},
+             {99999.0f, "99999.0"},
+             {100000.0f, "1.0e+05"},
+             {-0.0f, "-0.0"},
+             {16777216.0f, "16777216.0"},
+             {std::numeric_limits<float>::max(), "3.4028235e+38"},
+             {std::numeric_limits<float>::quiet_NaN(), "0.0"},
+             {std::numeric_limits<float>::infinity(), "0.0"},
+         }) {
+        EXPECT_EQ(ArchiveFloatText(c.value), c.text) << c.text;
+    }
+}
+
+TEST(ArchiveFloatText, EveryTextReadsBackAsTheSameFloatAndIsAJsonNumber) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<uint32_t> bits;
+    for (int n = 0; n < 20000; ++n) {
+        uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (!std::isfinite(v)) continue;
+        if (n % 2) v = std::floor(std::fabs(v)) < 2e5f ? std::floor(std::fabs(v)) : static_cast<float>(b % 200000);
+        const std::string text = ArchiveFloatText(v);
+        ASSERT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+        ASSERT_NE(text.find('.'), std::string::npos) << text;
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_TRUE(j.is_number_float()) << text;
+        ASSERT_EQ(static_cast<float>(j.get<double>()), v) << text;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text form
+
+BattleArchives KnownArchive() {
+    BattleArchives a;
+    a.curGameLevel = 1;
+    a.heroId = 1001;
+    a.baseHp = 100;
+    a.baseAttack = 10;
+    a.isHandRight = true;
+    a.curTime = 125;
+    a.curLevel = 3;
+    a.curExp = 7;
+    a.curHp = 88;
+    a.rebirthCount = 1;
+    a.adRebirthCount = 2;
+    a.killBossCount = 1;
+    a.killMonsterCount = 42;
+    a.curReRandomCount = 1;
+    a.curFreeRandomCount = 2;
+    a.skillIdList = {100101, 100201};
+    a.killBossTime = {75.0f, 0.35f};
+    a.curBossList = {2001001};
+    a.rewardDic = {{2, {{1002, 150}}}};
+    a.skillDamageDic = {{1001, 500}, {1002, 20}};
+    a.curLittleRefreshTime = {{2, 0, 1, 4.5f}};
+    a.curLittleRefreshCount = {{2, 0, 1, 3}};
+    a.curBossRefreshCount = {{0, 0, 0, 1}};
+    return a;
+}
+
+constexpr const char* kKnownText =
+    R"({"curGameLevel":1,"heroId":1001,"baseHp":100,"baseAttack":10,"weaponName":null,"isHandRight":true,)"
+    R"("curTime":125.0,"curLevel":3,"curExp":7,"curHp":88,"rebirthCount":1,"adRebirthCount":2,"killBossCount":1,)"
+    R"("killMonsterCount":42,"curReRandomCount":1,"curFreeRandomCount":2,"skillIdList":[100101,100201],)"
+    R"("killBossTime":[75.0,0.35],"curBossList":[2001001],"rewardDic":{"2":{"1002":150}},)"
+    R"("skillDamageDic":{"1001":500,"1002":20},"curLittleRefreshTime":[[2.0,0.0,1.0,4.5]],)"
+    R"("curLittleRefreshCount":[[2.0,0.0,1.0,3.0]],"curEliteRefreshTime":[],"curEliteRefreshCount":[],)"
+    R"("curBossRefreshTime":[],"curBossRefreshCount":[[0.0,0.0,0.0,1.0]]})";
+
+TEST(BattleArchives, WritesTheMembersInOrderAsOneLineOfJson) {
+    const std::string text = KnownArchive().ToJson();
+    EXPECT_EQ(text, kKnownText);
+    // The JSON library reads it and writes it back unchanged: valid, ordered, the same numbers.
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(), text);
+
+    BattleArchives armed = KnownArchive();
+    armed.weaponName = "Sword \"of\" \xE5\x88\x80";
+    const nlohmann::json j = nlohmann::json::parse(armed.ToJson());
+    EXPECT_EQ(j["weaponName"], "Sword \"of\" \xE5\x88\x80");
+}
+
+TEST(BattleArchives, ReadsBackWhatItWrote) {
+    engine::Outcome<BattleArchives> back = BattleArchives::Parse(kKnownText);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value(), KnownArchive());
+
+    BattleArchives armed = KnownArchive();
+    armed.weaponName = "Axe";
+    armed.curTime = 0.35f;
+    armed.killBossTime = {1e-7f, 3.4e38f};
+    back = BattleArchives::Parse(armed.ToJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.value(), armed);
+}
+
+TEST(BattleArchives, AcceptsMembersInAnyOrderAndIntegersForReals) {
+    engine::Outcome<BattleArchives> a = BattleArchives::Parse(
+        R"({"curBossRefreshTime":[[1,2,3,4]],"curTime":300,"unknown":{"deep":[1,[2]]},"curGameLevel":2,)"
+        R"("killBossTime":[75],"weaponName":"Bow","curHp":12.0})");
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a.value().curTime, 300.0f);
+    EXPECT_EQ(a.value().curGameLevel, 2);
+    EXPECT_EQ(a.value().curHp, 12);
+    EXPECT_EQ(a.value().weaponName, "Bow");
+    EXPECT_EQ(a.value().killBossTime, (std::vector<float>{75}));
+    EXPECT_EQ(a.value().curBossRefreshTime, (BattleArchives::Sparse{{1, 2, 3, 4}}));
+}
+
+TEST(BattleArchives, SparseArraysKeepOnlyCellsAboveZeroAndRestoreThem) {
+    const int32_t dim = 50;
+    std::vector<float> dense(dim * dim * dim, 0.0f);
+    dense[(2 * dim + 0) * dim + 1] = 4.5f;
+    dense[(0 * dim + 3) * dim + 0] = -1.0f;  // at or below 0: not saved
+    BattleArchives::Sparse sparse;
+    BattleArchives::Sparsify(dense, dim, sparse);
+    EXPECT_EQ(sparse, (BattleArchives::Sparse{{2, 0, 1, 4.5f}}));
+
+    std::vector<float> back(dim * dim * dim, 0.0f);
+    BattleArchives::Densify({{2.7f, 0.2f, 1.9f, 4.5f}}, dim, back);  // indices are floored
+    EXPECT_EQ(back[(2 * dim + 0) * dim + 1], 4.5f);
+    EXPECT_EQ(std::count(back.begin(), back.end(), 0.0f), dim * dim * dim - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A saved battle is a file the player can edit
+
+TEST(BattleArchives, DropsBadEntriesWithOneErrorAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        const char* json;
+        size_t cells;  // entries kept in curLittleRefreshTime (or the elite array)
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"short entry", R"({"curLittleRefreshTime":[[1,2,3],[1,2,3,4]]})", 1},
+             {"text in an entry", R"({"curLittleRefreshTime":[[1,"2",3,4],[1,2,3,4]]})", 1},
+             {"entry is no array", R"({"curLittleRefreshTime":[7,[1,2,3,4]]})", 1},
+             {"index past 50", R"({"curLittleRefreshTime":[[50,0,0,1],[49.9,0,0,1]]})", 1},
+             {"negative index", R"({"curLittleRefreshTime":[[-0.5,0,0,1],[0,0,0,1]]})", 1},
+             {"beyond a float", R"({"curLittleRefreshTime":[[0,0,0,1e39],[0,0,0,1]]})", 1},
+             {"huge index", R"({"curLittleRefreshTime":[[1e300,0,0,1],[0,0,0,1]]})", 1},
+             {"index past 20 for elites", R"({"curEliteRefreshTime":[[0,20,0,1],[0,19,0,1]]})", 1},
+         }) {
+        engine::LogCapture log;
+        engine::Outcome<BattleArchives> a = BattleArchives::Parse(c.json);
+        ASSERT_TRUE(a) << c.name;
+        const BattleArchives::Sparse& kept =
+            a.value().curEliteRefreshTime.empty() ? a.value().curLittleRefreshTime : a.value().curEliteRefreshTime;
+        EXPECT_EQ(kept.size(), c.cells) << c.name;
+        size_t errors = 0;
+        for (const engine::LogLine& line : log.Lines()) errors += line.type == engine::LogType::Error;
+        EXPECT_EQ(errors, 1u) << c.name;
+    }
+}
+
+TEST(BattleArchives, ClampsCountsAndSkipsKeysThatAreNoNumbers) {
+    engine::LogCapture log;
+    engine::Outcome<BattleArchives> a = BattleArchives::Parse(
+        R"({"rebirthCount":-3,"adRebirthCount":-1,"killBossCount":-2,"killMonsterCount":-9,"curReRandomCount":-1,)"
+        R"("curFreeRandomCount":-4,"curLevel":-1,"curExp":-5,"curHp":-20,"curTime":-7,)"
+        R"("curLittleRefreshCount":[[0,0,0,-2]],"rewardDic":{"2":{"1002":150,"coins":5},"x":{"1":1}},)"
+        R"("skillDamageDic":{"1001":500,"":3,"12a":4,"99999999999":1}})");
+    ASSERT_TRUE(a);
+    const BattleArchives& v = a.value();
+    for (int32_t count : {v.rebirthCount, v.adRebirthCount, v.killBossCount, v.killMonsterCount, v.curReRandomCount,
+                          v.curFreeRandomCount, v.curLevel, v.curExp})
+        EXPECT_EQ(count, 0);
+    EXPECT_EQ(v.curHp, -20);  // a hero saved dead: the battle takes it as 0 and runs the death flow
+    EXPECT_EQ(v.curTime, 0.0f);
+    EXPECT_EQ(v.curLittleRefreshCount, (BattleArchives::Sparse{{0, 0, 0, 0}}));
+    EXPECT_EQ(v.rewardDic, (std::map<int32_t, std::map<int32_t, int32_t>>{{2, {{1002, 150}}}}));
+    EXPECT_EQ(v.skillDamageDic, (std::map<int32_t, int32_t>{{1001, 500}}));
+    EXPECT_TRUE(log.ContainsSubstring("non-numeric keys"));
+}
+
+TEST(BattleArchives, ATextThatIsNoJsonObjectFails) {
+    const std::string deep = "{\"x\":" + std::string(100, '[') + std::string(100, ']') + "}";
+    for (const std::string& text : std::vector<std::string>{
+             "", "not json", "[1,2]", "42", "null", "{\"curTime\":", "{} x", "{\"curTime\":01}",
+             "{\"curTime\":1,}", "{\"curTime\":1.}", "{\"curTime\":-}", "{'curTime':1}", "{\"isHandRight\":tru}",
+             "{\"weaponName\":\"\\x\"}", "{\"weaponName\":\"a\x01\"}", "{\"weaponName\":\"\\udc00\"}",
+             "{\"curLittleRefreshTime\":[[1,2,3,4]}", deep}) {
+        EXPECT_FALSE(BattleArchives::Parse(text)) << text;
+    }
+    // Escapes decode to UTF-8; unknown members of any shape are skipped.
+    engine::Outcome<BattleArchives> a = BattleArchives::Parse(
+        R"({"weaponName":"\u00e9\ud83d\ude00\n\"","later":{"a":[true,false,null,"s",-1.5e3,{}]}})");
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a.value().weaponName, "\xC3\xA9\xF0\x9F\x98\x80\n\"");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and resuming a battle
+
+class BattleArchivesTest : public BattleManagerTest {
+protected:
+    void SetUp() override {
+        BattleManagerTest::SetUp();
+        Run(R"(
+function StorageUtils:getString(key) return self.data[key] or "" end
+Recorded = {}
+function GameLevelUtils:recordArchivesData(text) Recorded[#Recorded + 1] = text end
+)");
+        Run("StorageUtils.data.BattleArchives = ''");
+    }
+    std::string Stored() { return env.LoadString("return StorageUtils.data.BattleArchives").Call<std::string>(); }
+    int RecordedCount() { return env.LoadString("return #Recorded").Call<int>(); }
+    void Store(const std::string& text) {
+        env.LoadString("StorageUtils.data.BattleArchives = ...").Call<void>(text);
+    }
+    static std::string At(float seconds, int32_t level = 1, int32_t hero = 1001) {
+        BattleArchives a = KnownArchive();
+        a.curTime = seconds;
+        a.curGameLevel = level;
+        a.heroId = hero;
+        a.curBossList.clear();
+        return a.ToJson();
+    }
+    void Resume(const std::string& argCopy) {
+        lua::LuaTable args = Args("{hasArchives = true}");
+        if (!argCopy.empty()) args.Set("archivesData", argCopy);
+        battle->Init(args, tables);
+        heroRequest = requests->size() - 1;
+    }
+};
+
+TEST_F(BattleArchivesTest, AFreshBattleIsSavedWhenTheHeroIsReady) {
+    Start("{gameLevelId = 1, heroId = 1001, baseHp = 100, baseAttack = 10, handEquip = 'Axe', skillIds = {}}");
+    EXPECT_EQ(Stored(), "");
+    HeroArrives();
+    ASSERT_EQ(RecordedCount(), 1);
+    engine::Outcome<BattleArchives> saved = BattleArchives::Parse(Stored());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.value().curGameLevel, 1);
+    EXPECT_EQ(saved.value().heroId, 1001);
+    EXPECT_EQ(saved.value().weaponName, "Axe");
+    EXPECT_EQ(saved.value().curHp, 100);
+    EXPECT_EQ(saved.value().rebirthCount, 1);
+    EXPECT_EQ(saved.value().adRebirthCount, 2);
+    EXPECT_EQ(env.LoadString("return Recorded[1]").Call<std::string>(), Stored());
+}
+
+TEST_F(BattleArchivesTest, TheClockIsSavedInWholeSecondsAndTheBattleResumesFromIt) {
+    Start();
+    HeroArrives();
+    battle->LevelMgr()->curTime = 125.8f;
+    battle->LevelMgr()->killBossCount = 1;
+    battle->LevelMgr()->killBossTime = {75};
+    *battle->LevelMgr()->littleRefresh.Time(2, 0, 1) = 4.5f;
+    *battle->LevelMgr()->littleRefresh.Count(2, 0, 1) = 3;
+    battle->rewardDic[2][1002] = 150;
+    battle->damageDic[1001] = 500;
+    battle->curLevel = 4;
+    battle->curExp = 9;
+    battle->killMonsterCount = 17;
+    battle->RebirthCount = 0;
+    battle->UnitMgr()->PlayerUnitInstance()->curHp = 61;
+    battle->UnitMgr()->Player()->curReRandomCount = 2;
+    battle->ArchivesProgress();
+    const std::string saved = Stored();
+    EXPECT_NE(saved.find("\"curTime\":125.0,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"curLittleRefreshTime\":[[2.0,0.0,1.0,4.5]]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"rewardDic\":{\"2\":{\"1002\":150}}"), std::string::npos) << saved;
+    battle->UnInit();
+
+    int ready = 0;
+    Module().onEnterBattleEnd = [&ready] { ++ready; };
+    log.Clear();
+    Resume(saved);
+    EXPECT_TRUE(log.Contains("BattleManager: resumed at 02:05 (argument copy)"));
+    ASSERT_TRUE(battle->HasArchives());
+    EXPECT_EQ(battle->LevelMgr()->curTime, 125.0f);
+    EXPECT_EQ(battle->LevelMgr()->killBossCount, 1);
+    EXPECT_EQ(*battle->LevelMgr()->littleRefresh.Time(2, 0, 1), 4.5f);
+    EXPECT_EQ(*battle->LevelMgr()->littleRefresh.Count(2, 0, 1), 3.0f);
+    EXPECT_EQ(battle->rewardDic[2][1002], 150);
+    EXPECT_EQ(battle->damageDic[1001], 500);
+    EXPECT_EQ(battle->GetCurLevel(), 4);
+    EXPECT_EQ(battle->curExp, 9);
+    EXPECT_EQ(battle->GetKillMonsterCount(), 17);
+    EXPECT_EQ(battle->GetRebirthCount(), 0);  // from the save, not the level row (1)
+    EXPECT_EQ(battle->GetAdRebirthCount(), 2);
+    const int recordedBefore = RecordedCount();
+    HeroArrives();
+    EXPECT_EQ(battle->UnitMgr()->PlayerUnitInstance()->curHp, 61);
+    EXPECT_EQ(battle->UnitMgr()->Player()->curReRandomCount, 2);
+    EXPECT_EQ(battle->CurrentState(), S::Doing);
+    EXPECT_EQ(RecordedCount(), recordedBefore);  // a resumed battle is not saved again at once
+    EXPECT_EQ(ready, 1);
+}
+
+TEST_F(BattleArchivesTest, ABattleSavedAtTheMomentOfDeathResumesIntoTheDeath) {
+    BattleArchives dead = BattleArchives::Parse(At(90)).value();
+    dead.curHp = -4;
+    dead.rebirthCount = dead.adRebirthCount = 0;
+    Resume(dead.ToJson());
+    HeroArrives();
+    EXPECT_EQ(battle->CurrentState(), S::Over);
+    EXPECT_FALSE(battle->IsPass);
+}
+
+TEST_F(BattleArchivesTest, TheNewerOfTwoReadableCopiesWinsAndAnUnreadableOneNeverBlocks) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string argument;
+        bool starts;
+        float curTime;
+        int32_t level = 1;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"stored newer", At(300), At(280), true, 300},
+             {"argument newer", At(280), At(300), true, 300},
+             {"a tie keeps the argument", At(300, 1), At(300, 2), true, 300, 2},
+             {"nothing stored", "", At(280), true, 280},
+             {"stored unreadable", "{broken", At(280), true, 280},
+             {"stored no object", "[1]", At(280), true, 280},
+             {"argument unreadable", At(300), "garbage", true, 300},
+             {"argument missing", At(300), "", true, 300},
+             {"neither readable", "{broken", "garbage", false, 0},
+             {"nothing at all", "", "", false, 0},
+             {"unknown level", "", At(280, 77), false, 0},
+             {"unknown hero", "", At(280, 1, 4242), false, 0},
+         }) {
+        int ready = 0;
+        Module().onEnterBattleEnd = [&ready] { ++ready; };
+        Store(c.stored);
+        Resume(c.argument);
+        EXPECT_EQ(battle->IsInitialised(), c.starts) << c.name;
+        if (c.starts) {
+            ASSERT_TRUE(battle->LevelMgr()) << c.name;
+            EXPECT_EQ(battle->LevelMgr()->curTime, c.curTime) << c.name;
+            EXPECT_EQ(battle->GetCurGameLevel(), c.level) << c.name;
+        } else {
+            // Nothing half-built ticks and nobody hears that the battle is ready.
+            EXPECT_FALSE(battle->LevelMgr()) << c.name;
+            EXPECT_FALSE(battle->UnitMgr()) << c.name;
+            battle->Update();
+            battle->InitFinish();
+            EXPECT_EQ(ready, 0) << c.name;
+            EXPECT_TRUE(log.ContainsSubstring("the battle does not start")) << c.name;
+        }
+        battle->UnInit();
+        log.Clear();
+    }
+}
+
+TEST_F(BattleArchivesTest, ThePeriodicSaveFallsOnTheFirstFramePastEachInterval) {
+    tables->archivesInterval = 3;
+    Start();
+    HeroArrives();
+    Force(S::Doing);
+    const int base = RecordedCount();
+    std::vector<int> savedAt;
+    for (int frame = 1; frame <= 12; ++frame) {
+        const int before = RecordedCount();
+        battle->TickSaveTimer(1.0f);
+        if (RecordedCount() > before) savedAt.push_back(frame);
+    }
+    EXPECT_EQ(savedAt, (std::vector<int>{4, 8, 12}));
+    EXPECT_EQ(RecordedCount() - base, 3);
+    battle->UnInit();
+    EXPECT_EQ(battle->curArchivesTime, 0.0f);
+}
+
+TEST_F(BattleArchivesTest, DeathWithARevivalLeftAndEachRevivalSave) {
+    Start();
+    HeroArrives();
+    Force(S::Doing);
+    const int base = RecordedCount();
+    battle->UnitMgr()->PlayerUnitInstance()->curHp = 0;
+    ASSERT_TRUE(battle->CheckPlayerDeath());
+    EXPECT_EQ(RecordedCount(), base + 1);  // revivals left: saved before the offer
+    EXPECT_EQ(battle->CurrentState(), S::Pause);
+    battle->HeroRebirth(false);
+    EXPECT_EQ(RecordedCount(), base + 2);
+    EXPECT_EQ(BattleArchives::Parse(Stored()).value().rebirthCount, 0);
+}
+
+TEST_F(BattleArchivesTest, AHeroDeathDuringTheVictoryWaitSavesNothing) {
+    Start();
+    HeroArrives();
+    battle->ChangeToOverState(true);
+    const std::string before = Stored();
+    const int recorded = RecordedCount();
+    battle->UnitMgr()->PlayerUnitInstance()->curHp = 0;
+    battle->CheckPlayerDeath();
+    battle->ArchivesProgress();
+    EXPECT_EQ(RecordedCount(), recorded);
+    EXPECT_EQ(Stored(), before);
+    EXPECT_TRUE(battle->IsPass);
+}
+
+TEST_F(BattleArchivesTest, ASkillEditorBattleNeitherSavesNorResumes) {
+    Module().isSkillEditor = true;
+    Store(At(300));
+    Resume(At(300));
+    EXPECT_FALSE(battle->HasArchives());
+    EXPECT_FALSE(battle->GetBattleArchives());
+    HeroArrives();
+    battle->ArchivesProgress();
+    EXPECT_EQ(RecordedCount(), 0);
+    Module().isSkillEditor = false;
+}
+
+}  // namespace
