@@ -14,12 +14,18 @@ void BattleAutopilotSource::Read(engine::AutopilotView& view) const {
     view.hero = units->GetPlayerPosition();
     for (UnitHandle h : units->GetEnemyInstanceList()) {
         const UnitInstance* u = units->Get(h);
-        if (u && !u->isDeath) view.threats.push_back(u->goPosition);
+        if (u && !u->isDeath) {
+            view.threats.push_back(u->goPosition);
+            view.threatReach.push_back(u->GetOverSize() * 0.5f);
+        }
     }
     // The monsters' shots are threats too; the hero's own are not.
     for (UnitHandle h : units->GetBulletInstanceList()) {
         const UnitInstance* u = units->Get(h);
-        if (u && !u->isDeath && u->Group != static_cast<int32_t>(UnitGroup::My)) view.threats.push_back(u->goPosition);
+        if (u && !u->isDeath && u->Group != static_cast<int32_t>(UnitGroup::My)) {
+            view.threats.push_back(u->goPosition);
+            view.threatReach.push_back(u->GetOverSize() * 0.5f);
+        }
     }
     for (UnitHandle h : units->GetItemInstanceList()) {
         if (const UnitInstance* u = units->Get(h)) view.pickups.push_back(u->goPosition);

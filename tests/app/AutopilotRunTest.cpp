@@ -97,6 +97,25 @@ TEST(Program, ReplayOfARecordingReproducesTheRunsStateHashes) {
     std::filesystem::remove(record);
 }
 
+// Pointer events are recorded too, stamped with the frame they reached the UI in: the UI tour
+// replayed from its recording drives the demo's UI scene exactly as the tour did.
+TEST(Program, RecordingKeepsPointerEventsInTheirFrames) {
+    auto record = Temp("ui-record.txt");
+    auto uiLines = [](const std::string& out) {
+        std::string lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("[UIDemo]") != std::string::npos || line.find("state hash") != std::string::npos) lines += line + "\n";
+        return lines;
+    };
+    std::string toured = RunProgram("--frames 300 --hash-every 100 --input '" + Demo() + "/input/ui_tour.txt' --record '" +
+                                    record.string() + "'", "tour");
+    std::string replayed = RunProgram("--frames 300 --hash-every 100 --input '" + record.string() + "'", "tour-replay");
+    EXPECT_NE(uiLines(toured).find("[UIDemo] clicked ClaimButton"), std::string::npos) << toured;
+    EXPECT_EQ(uiLines(replayed), uiLines(toured));
+    std::filesystem::remove(record);
+}
+
 // The demo's game loop enters the level the setting names, for that run only.
 TEST(Program, DemoLevelSettingHoldsForOneRun) {
     auto data = Temp("data-setting");

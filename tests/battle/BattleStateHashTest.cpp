@@ -126,6 +126,7 @@ TEST_F(BattleStateHashTest, AutopilotSourceSeesHeroMonstersItemsAndTheArena) {
     ASSERT_EQ(view.threats.size(), 2u);
     EXPECT_EQ(view.threats[0], enemy->goPosition);
     EXPECT_EQ(view.threats[1], shot->goPosition);
+    EXPECT_EQ(view.threatReach.size(), view.threats.size());
     ASSERT_EQ(view.pickups.size(), 1u);
     EXPECT_EQ(view.pickups[0], item->goPosition);
     EXPECT_FALSE(view.hasArena);

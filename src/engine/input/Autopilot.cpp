@@ -22,21 +22,27 @@ Vector2 AutopilotPolicy::Steer(const AutopilotView& view) const {
     if (!view.hasHero || !std::isfinite(view.hero.x) || !std::isfinite(view.hero.y)) return {};
     const Vector2 hero = view.hero;
 
-    // Away from every monster inside the radius, weighted by how close it is; `pressure` is the
+    // Away from every threat inside the radius, weighted by how close it is; `pressure` is the
     // closest one's weight and tells the gentler wishes below to give way.
     Vector2 steer{};
     float pressure = 0;
+    Vector2 closest{};
     const float r = def_.threatRadius;
-    for (Vector2 t : view.threats) {
-        Vector2 away = hero - t;
+    for (size_t i = 0; i < view.threats.size(); ++i) {
+        Vector2 away = hero - view.threats[i];
+        float reach = i < view.threatReach.size() && view.threatReach[i] > 0 ? view.threatReach[i] : 0.0f;
         float d2 = away.x * away.x + away.y * away.y;
-        if (!(d2 < r * r)) continue;  // also skips a non-finite position
+        float outer = r + reach;
+        if (!(d2 < outer * outer)) continue;  // also skips a non-finite position or reach
         float d = std::sqrt(d2);
         // Standing on a monster: step out sideways, always the same way.
         Vector2 dir = d > kTiny ? away * (1.0f / d) : Vector2{1, 0};
-        float w = (r - d) / r;
+        float w = std::min((outer - d) / r, 1.0f);  // a big monster presses from farther away
         steer = steer + dir * (w * 2.0f);
-        pressure = std::max(pressure, w);
+        if (w > pressure) {
+            pressure = w;
+            closest = dir;
+        }
     }
 
     // Toward the nearest item (the first of equals), the less the more a monster presses.
@@ -91,7 +97,16 @@ Vector2 AutopilotPolicy::Steer(const AutopilotView& view) const {
 
     if (!std::isfinite(steer.x) || !std::isfinite(steer.y)) return {};
     float len = Length(steer);
-    if (len > 1.0f) steer = steer * (1.0f / len);
+    // Pushes that cancel (monsters all round, a wall behind) must not freeze the hero where shots
+    // land: it sidesteps across the nearest threat instead.
+    if (pressure > 0 && len < 0.125f) {
+        steer = Vector2{-closest.y, closest.x};
+        len = 1;
+    }
+    // A thumb in danger, or in the arena with the boss, pushes the stick all the way: standing is
+    // what gets the hero hit.
+    bool flat = pressure > 0 || view.hasArena;
+    if (len > 1.0f || (flat && len > kTiny)) steer = steer * (1.0f / len);
     return {Quantise(steer.x), Quantise(steer.y)};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A thumb on the stick for headless runs: a deterministic steering policy that turns what it can see
 // of a battle into the two input axes, as a player would steer. It keeps away from the nearest
-// threats (the closer, the harder), drifts toward items and chests when nothing presses, stays off
-// the walls of a boss arena and circles inside it so a boss is kited rather than met, and otherwise
-// walks a wide circle so waves come to it from one side at a time.
+// threats (the closer one weighs more), drifts toward items and chests when nothing presses, stays
+// off the walls of a boss arena and circles inside it so a boss is kited rather than met, and
+// otherwise walks a wide circle so waves come to it from one side at a time. With a threat near or
+// inside the arena the stick is pushed all the way, and pushes that cancel turn into a sidestep.
 //
 //   AutopilotView view;            // reused: refilled every frame, storage kept
 //   source.Read(view);             // a battle's read-only view of itself
@@ -25,6 +26,7 @@ struct AutopilotView {
     bool hasHero = false;         // no hero (loading, between battles): the stick rests
     Vector2 hero{};
     std::vector<Vector2> threats;  // monsters alive and their shots
+    std::vector<float> threatReach;  // how far each threat reaches beyond its centre; missing: 0
     std::vector<Vector2> pickups;  // items lying on the ground, chests among them
     bool hasArena = false;         // a boss arena is up: the hero must stay inside it
     Vector2 arenaCenter{};
@@ -33,6 +35,7 @@ struct AutopilotView {
     void Clear() {
         hasHero = false;
         threats.clear();
+        threatReach.clear();
         pickups.clear();
         hasArena = false;
     }
@@ -46,7 +49,7 @@ public:
 };
 
 struct AutopilotDef {
-    float threatRadius = 3.5f;   // monsters nearer than this push the hero away
+    float threatRadius = 3.5f;   // threats whose reach comes nearer than this push the hero away
     float pickupRadius = 9.0f;   // items nearer than this pull it
     float pickupWeight = 0.8f;   // the pull toward the nearest item, against a push of up to 1 a monster
     float wallMargin = 2.0f;     // inside the arena, walls nearer than this push back

@@ -74,19 +74,26 @@ TEST(AutopilotPolicy, SteersAwayFromThreatsTowardItemsAndOffTheArenaWalls) {
     }
 }
 
-// The closer a monster, the harder the push; a hero with nothing to see rests; bad positions never
-// turn into a non-finite stick.
-TEST(AutopilotPolicy, PushGrowsWithClosenessAndBadViewsRest) {
+// The nearer of two threats wins; with a threat near the stick is pushed all the way; pushes that
+// cancel become a sidestep; a hero with nothing to see rests; bad positions never turn into a
+// non-finite stick.
+TEST(AutopilotPolicy, NearerThreatWinsAndDangerPushesTheStickFully) {
     AutopilotPolicy policy(NoOrbit());
-    float last = 0;
-    for (float d : {3.0f, 2.0f, 1.0f, 0.5f}) {
-        AutopilotView v = Hero({0, 0});
-        v.threats = {{d, 0}};
-        float x = -policy.Steer(v).x;
-        EXPECT_GE(x, last) << d;
-        last = x;
-    }
-    EXPECT_EQ(last, 1.0f);
+    AutopilotView v = Hero({0, 0});
+    v.threats = {{-1, 0}, {2, 0}};
+    EXPECT_EQ(policy.Steer(v), (Vector2{1, 0}));
+    v.threats = {{3, 0}};  // barely inside the radius: a full push all the same
+    EXPECT_EQ(policy.Steer(v), (Vector2{-1, 0}));
+    v.threats = {{5, 0}};  // out of reach ...
+    EXPECT_EQ(policy.Steer(v), (Vector2{0, 0}));
+    v.threatReach = {2};  // ... unless it is big
+    EXPECT_EQ(policy.Steer(v), (Vector2{-1, 0}));
+    v.threatReach = {};
+    v.threats = {{-1, 0}, {1, 0}};  // pinched: out sideways, not frozen
+    Vector2 pinched = policy.Steer(v);
+    EXPECT_EQ(pinched.x, 0.0f);
+    EXPECT_EQ(std::abs(pinched.y), 1.0f);
+
     EXPECT_EQ(policy.Steer(AutopilotView{}), (Vector2{0, 0}));
     AutopilotView nan = Hero({NAN, 0});
     EXPECT_EQ(policy.Steer(nan), (Vector2{0, 0}));
