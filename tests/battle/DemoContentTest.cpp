@@ -154,6 +154,7 @@ TEST_F(DemoTablesTest, EveryItemAndPostHasItsObjectsCatalogued) {
     auto catalog = engine::ContentCatalog::Parse(ReadText(Demo() / "catalog.json"));
     ASSERT_TRUE(catalog) << catalog.error();
     RegisterBattleComponentTypes();
+    engine::RegisterSpriteRendererComponentType(Demo().string());
     engine::World world;
     auto builds = [&](const std::string& address) {
         const engine::CatalogEntry* entry = catalog.value().Find(address);
