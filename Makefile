@@ -54,9 +54,11 @@ build-release: deps
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHORDE_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
-# The program and its libraries with clang, so two compilers' runs can be compared.
+# The program and its libraries with clang at -O2, so two compilers' runs can be compared
+# (.ci/hash-check runs this build's program).
 build-clang: deps
 	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 \
 	  -DHORDE_TESTS=OFF -DHORDE_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(CLANG_BUILD) -j $(JOBS) --target horde
 
