@@ -290,6 +290,50 @@ TEST(SoftwareRasterizer, AMeshWithBadIndicesDrawsOnlyItsGoodTriangles) {
     Screen::Reset();
 }
 
+namespace {
+
+// Counts the cameras a pass runs on, as the HUD and canvas features target "UICamera".
+struct CountingPass final : ScriptableRenderPass {
+    std::vector<const Camera*> ranOn;
+    void Execute(ScriptableRenderContext&, const RenderingData& data) override { ranOn.push_back(data.cameraData.camera); }
+};
+struct NamedFeature final : ScriptableRendererFeature {
+    CountingPass pass;
+    void AddRenderPasses(ScriptableRenderer& r, const RenderingData& data) override {
+        if (data.cameraData.cameraName == "UICamera") r.EnqueuePass(&pass);
+    }
+};
+
+}  // namespace
+
+TEST(RenderPipeline, OfTwoCamerasWithOneNameOnlyTheOneFoundByThatNameDraws) {
+    World world;
+    GameObject* scene = world.CreateGameObject("BattleScene");
+    auto* sceneUi = world.CreateGameObject("UICamera", scene->transform())->AddComponent<Camera>();
+    sceneUi->SetDepth(100);
+    world.CreateGameObject("Main")->AddComponent<Camera>();
+    // Made later at the root, as the UI factory makes its own.
+    world.CreateGameObject("UICamera")->AddComponent<Camera>()->SetDepth(100);
+
+    std::vector<Camera*> cameras;
+    RenderPipeline::CollectCameras(world, cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0]->gameObject()->GetName(), "Main");
+    EXPECT_EQ(cameras[1], sceneUi);
+    EXPECT_EQ(world.Find("UICamera")->GetComponent<Camera>(), sceneUi);  // where the HUD builds its meshes
+
+    RenderPipeline pipeline;
+    auto* feature = pipeline.AddFeature<NamedFeature>();
+    pipeline.Render(cameras, nullptr);
+    EXPECT_EQ(feature->pass.ranOn, (std::vector<const Camera*>{sceneUi}));
+
+    // With the scene's camera gone the other one draws.
+    scene->SetActive(false);
+    RenderPipeline::CollectCameras(world, cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[1]->gameObject()->transform()->parent(), nullptr);
+}
+
 TEST(FrameSnapshots, WritesTheChosenFramesAsNumberedPngs) {
     const auto dir = std::filesystem::temp_directory_path() / ("horde_snapshots_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
