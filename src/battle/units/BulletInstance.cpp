@@ -195,6 +195,18 @@ void BulletInstance::SetFirstParticlesPlaying(bool playing) {
     else p->Stop();
 }
 
+void BulletInstance::ShowEffect(engine::GameObject& effect) {
+    effect.SetActive(true);
+    // A pooled bullet shows the same effect object again: its particles start over, as a fresh
+    // one's would, instead of going on from (or staying stopped at) the last life's end.
+    effectScratch_.clear();
+    effect.GetComponentsInChildren(effectScratch_, true);
+    for (engine::ParticleSystem* p : effectScratch_) {
+        p->Stop(true);
+        if (p->playOnAwake) p->Play();
+    }
+}
+
 void BulletInstance::DropPresentation() {
     for (const auto& h : trailRenderers)
         if (engine::TrailRenderer* t = h.Get()) t->Clear();
@@ -370,7 +382,8 @@ void BulletInstance::ScreenBorderRebound(UnitManager& mgr, UnitInstance& unit) {
 void BulletInstance::SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool leadIn) {
     engine::Handle<engine::GameObject>& slot = leadIn ? goPre : goEnd;
     if (engine::GameObject* effect = slot.Get()) {
-        effect->SetActive(leadIn);
+        if (leadIn) ShowEffect(*effect);
+        else effect->SetActive(false);
         return;
     }
     int32_t& asked = leadIn ? preRequestGuid : endRequestGuid;
@@ -418,7 +431,7 @@ void BulletInstance::UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float
     if (bulletState == 0 && hasEnd && row.endPlayTime >= GetLifeTime(mgr, unit) - unit.curLifeTime) {
         bulletState = 2;
         SetFirstParticlesPlaying(false);
-        if (engine::GameObject* effect = goEnd.Get()) effect->SetActive(true);
+        if (engine::GameObject* effect = goEnd.Get()) ShowEffect(*effect);
     }
 }
 

@@ -87,6 +87,9 @@ private:
     void StartPresentation();
     // The first particle system stops (lead-in, ending) or plays (the lead-in is over).
     void SetFirstParticlesPlaying(bool playing);
+    // Shows a lead-in or ending object with its particles started over.
+    void ShowEffect(engine::GameObject& effect);
+    std::vector<engine::ParticleSystem*> effectScratch_;  // kept so a reuse allocates nothing
     void UpdateCell(UnitManager& mgr, UnitInstance& unit);
     void UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float dt);
     // Shows (lead-in) or hides (ending) the effect object, loading it the first time.

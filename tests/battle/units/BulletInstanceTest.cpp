@@ -459,6 +459,8 @@ TEST_F(BulletLookTest, LeadInHoldsTheFirstParticlesBackTheEndingStopsThemAndReus
     for (int i = 0; i < 45; ++i) Frame(w, 0.016f);  // the ending has begun
     EXPECT_EQ(w.bulletState, 2);
     EXPECT_FALSE(lead.isPlaying());
+    engine::ParticleSystem* preSparks = w.goPre->GetComponentInChildren<engine::ParticleSystem>(true);
+    preSparks->Stop();  // a lead-in burst that has run out
     Kill(first);
 
     // Its next life has no lead-in: the system the ending stopped plays from the start.
@@ -468,6 +470,15 @@ TEST_F(BulletLookTest, LeadInHoldsTheFirstParticlesBackTheEndingStopsThemAndReus
     EXPECT_TRUE(lead.isPlaying());
     EXPECT_TRUE(glow.isPlaying());
     EXPECT_EQ(Playing(w), "run");
+    Kill(second);
+
+    // And with its lead-in again, the same lead-in object shows its particles from the start.
+    BulletRow().preResPath = "Pre";
+    UnitInstance& third = Fire();
+    ASSERT_EQ(Wrapper(third), &w);
+    EXPECT_TRUE(w.goPre->activeSelf());
+    EXPECT_TRUE(preSparks->isPlaying());
+    EXPECT_FALSE(lead.isPlaying());
 }
 
 }  // namespace horde::battle::test
