@@ -8,7 +8,7 @@ CLANG_BUILD ?= build-clang
 # The suites whose code runs on more than one thread: sockets, the phone side, the bridge, timers.
 TSAN_TESTS ?= net_tests device_tests platform_tests shell_tests
 JOBS       ?= $(shell nproc)
-RUN_ARGS   ?= --frames 600 --dt 0.016
+RUN_ARGS   ?= --autopilot --frames 9000
 CMAKE_ARGS ?=
 
 .PHONY: deps configure build run test test-asan test-tsan build-release build-clang fuzz bench clean

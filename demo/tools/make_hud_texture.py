@@ -11,12 +11,11 @@ pixel font drawn at three times its size with a dark outline, so they stay reada
 """
 import argparse
 import os
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_hud_atlas as atlas  # noqa: E402
+from rgba_canvas import RgbaCanvas  # noqa: E402
 
 FONT = {  # 3 x 5, rows top to bottom
     "0": ["###", "#.#", "#.#", "#.#", "###"], "1": [".#.", "##.", ".#.", ".#.", "###"],
@@ -40,16 +39,7 @@ WORD_TEXT = {"word_miss": "MISS", "word_crit": "CRIT", "word_dodge": "DODGE", "h
 OUTLINE = (20, 20, 20)
 
 
-class Canvas:
-    def __init__(self, width, height):
-        self.width, self.height = width, height
-        self.pixels = bytearray(width * height * 4)
-
-    def put(self, x, y, rgb, a=255):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            i = (y * self.width + x) * 4
-            self.pixels[i:i + 4] = bytes((*rgb, a))
-
+class Canvas(RgbaCanvas):
     def fill(self, x, y, w, h, rgb):
         for yy in range(y, y + h):
             for xx in range(x, x + w):
@@ -72,15 +62,6 @@ class Canvas:
                         self.put(px + dx, py + dy, OUTLINE)
         for px, py in dots:
             self.fill(px, py, SCALE, SCALE, rgb)
-
-    def png(self):
-        raw = b"".join(b"\0" + bytes(self.pixels[y * self.width * 4:(y + 1) * self.width * 4]) for y in range(self.height))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def draw():

@@ -12,8 +12,10 @@ Every colour and shape is fixed, so the files are the same on every run.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rgba_canvas import RgbaCanvas  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 UNITS = os.path.join(HERE, "..", "Assets", "GameAsset", "Sprite", "Units")
@@ -21,16 +23,7 @@ GROUND = os.path.join(HERE, "..", "Assets", "GameAsset", "Sprite", "Scene", "Bac
 OUTLINE = (25, 20, 30)
 
 
-class Canvas:
-    def __init__(self, width, height):
-        self.width, self.height = width, height
-        self.pixels = bytearray(width * height * 4)
-
-    def put(self, x, y, rgb, a=255):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            i = (y * self.width + x) * 4
-            self.pixels[i:i + 4] = bytes((*rgb, a))
-
+class Canvas(RgbaCanvas):
     def shape(self, inside, rgb, outline=True):
         """Fills the pixels whose centre `inside(x, y)` accepts (y up, 0..1 of the canvas), with a
         one-pixel dark edge so the shape reads against the ground."""
@@ -44,15 +37,6 @@ class Canvas:
                     not (0 <= x + dx < w and 0 <= y + dy < h and mask[y + dy][x + dx])
                     for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
                 self.put(x, y, OUTLINE if edge else rgb)
-
-    def png(self):
-        raw = b"".join(b"\0" + bytes(self.pixels[y * self.width * 4:(y + 1) * self.width * 4]) for y in range(self.height))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
-        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def ellipse(cx, cy, rx, ry):

@@ -72,7 +72,16 @@ void LevelManager::Init() {
     bossRefresh.Reset(kBossDim);
     if (const BattleArchives* saved = battle_.GetBattleArchives()) {
         curTime = saved->curTime;
-        curBossList = saved->curBossList;
+        // The save is a file the player can edit: a boss that names no monster row could never be
+        // created, and the resumed fight would wait for ever for its death.
+        const TableManager* rows = battle_.TableMgr();
+        size_t unknown = 0;
+        for (int32_t id : saved->curBossList) {
+            ConfigRef<UnitConfigInfo> row = rows ? rows->GetUnitConfigInfo(id) : nullptr;
+            if (row && row->type == static_cast<int32_t>(UnitType::Enemy)) curBossList.push_back(id);
+            else ++unknown;
+        }
+        if (unknown > 0) Log::Error("LevelManager: the saved battle names {0} boss(es) of no known monster; they are left out", unknown);
         killBossTime = saved->killBossTime;
         killBossCount = saved->killBossCount;
         BattleArchives::Densify(saved->curLittleRefreshTime, kLittleDim, littleRefresh.time);

@@ -443,3 +443,32 @@ TEST_F(BattleArchivesTest, ASkillEditorBattleNeitherSavesNorResumes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A boss the save names but no monster row knows could never be created: the resumed fight would
+// wait for ever for its death.
+TEST_F(BattleArchivesTest, ASavedBossOfNoKnownMonsterIsLeftOut) {
+    Run(R"(
+Tables.EntityBase[2] = {id = 2, resPath = "Boss"}
+Tables.Entity[2001001] = {id = 2001001, type = 1, entityBase = 2}
+)");
+    tables = std::make_shared<TableManager>();
+    ASSERT_TRUE(tables->Init());
+    BattleArchives a = BattleArchives::Parse(At(90)).value();
+    a.curBossList = {424242, 2001001, 3001001};  // no row; a monster; the hero's row
+    log.Clear();
+    Resume(a.ToJson());
+    ASSERT_TRUE(battle->HasArchives());
+    EXPECT_EQ(battle->LevelMgr()->curBossList, std::vector<int32_t>{2001001});
+    EXPECT_TRUE(log.Contains("LevelManager: the saved battle names 2 boss(es) of no known monster; they are left out"));
+
+    a.curBossList = {424242};
+    battle->UnInit();
+    Resume(a.ToJson());
+    EXPECT_TRUE(battle->LevelMgr()->curBossList.empty());
+    HeroArrives();
+    EXPECT_EQ(battle->CurrentState(), S::Doing);  // not a boss fight without a boss
+}
+
+}  // namespace

@@ -435,21 +435,6 @@ void BulletInstance::UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float
     }
 }
 
-void BulletInstance::PayReward(UnitManager& mgr, const UnitConfigInfo& row) {
-    if (row.itemType <= 0) return;
-    double n = row.itemNum;
-    if (row.itemId == 1002) {
-        ConfigRef<LevelBaseConfigInfo> level = mgr.Host().LevelConfig();
-        const int32_t lo = level ? level->dropCoinMin : 0, hi = level ? level->dropCoinMax : 0;
-        n *= hi > lo ? mgr.Rng().Range(lo, hi) : lo;
-    }
-    n = std::floor(n);
-    // Rewards are counts: a value outside the int range (bad rows) is clamped, never wrapped.
-    if (!std::isfinite(n)) n = 0;
-    n = std::fmax(-2147483648.0, std::fmin(2147483647.0, n));
-    mgr.Host().AddReward(row.itemType, row.itemId, static_cast<int32_t>(n));
-}
-
 void BulletInstance::Tick(UnitManager& mgr, float dt) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit || w.objectReleased || !unit->isInitFinish) return;
@@ -494,7 +479,7 @@ void BulletInstance::AfterDeath(UnitManager& mgr, UnitInstance& unit) {
             drop.appearPos = {at.x, at.y, 0};
             mgr.CreateInstance(drop);
         }
-    if (row) PayReward(mgr, *row);
+    if (row) mgr.PayReward(*row);
     // Creating drops may have grown the arena; find this wrapper again through its handle.
     if (BulletInstance* me = mgr.BulletOf(self)) mgr.DestroyBulletInstance(*me);
 }

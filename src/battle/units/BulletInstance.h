@@ -94,8 +94,6 @@ private:
     void UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float dt);
     // Shows (lead-in) or hides (ending) the effect object, loading it the first time.
     void SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool leadIn);
-    // The row's reward: its item count, coins scaled by the level's coin range.
-    static void PayReward(UnitManager& mgr, const UnitConfigInfo& row);
     void AfterDeath(UnitManager& mgr, UnitInstance& unit);
 };
 

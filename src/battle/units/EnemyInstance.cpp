@@ -377,19 +377,7 @@ void EnemyInstance::AfterDeath(UnitManager& mgr) {
             p.isBossDrop = boss;
             mgr.CreateInstance(p);
         }
-        if (row->itemType > 0) {
-            double n = row->itemNum;
-            if (row->itemId == 1002) {
-                ConfigRef<LevelBaseConfigInfo> level = host.LevelConfig();
-                int32_t lo = level ? level->dropCoinMin : 0, hi = level ? level->dropCoinMax : 0;
-                n *= hi > lo ? mgr.Rng().Range(lo, hi) : lo;
-            }
-            n = std::floor(n);
-            // Rewards are counts: a value outside the int range (bad rows) is clamped, never wrapped.
-            if (!std::isfinite(n)) n = 0;
-            n = std::fmax(-2147483648.0, std::fmin(2147483647.0, n));
-            host.AddReward(row->itemType, row->itemId, static_cast<int32_t>(n));
-        }
+        mgr.PayReward(*row);
     }
     host.DestroySkillsOf(guid);
     host.PlayMonsterHitSound();

@@ -36,23 +36,6 @@ Transform* ItemRoot(UnitManager& mgr) {
 
 bool IsBossDrop(const UnitInstance& unit) { return unit.unitInstanceParam.isBossDrop; }
 
-// The row's reward: coins are scaled by a whole number drawn from the level's coin range.
-void PayReward(UnitManager& mgr, const UnitConfigInfo& row) {
-    if (row.itemType <= 0) return;
-    UnitHost& host = mgr.Host();
-    double n = row.itemNum;
-    if (row.itemId == 1002) {
-        ConfigRef<LevelBaseConfigInfo> level = host.LevelConfig();
-        int32_t lo = level ? level->dropCoinMin : 0, hi = level ? level->dropCoinMax : 0;
-        n *= hi > lo ? mgr.Rng().Range(lo, hi) : lo;
-    }
-    n = std::floor(n);
-    // Rewards are counts: a value outside the int range (bad rows) is clamped, never wrapped.
-    if (!std::isfinite(n)) n = 0;
-    n = std::fmax(-2147483648.0, std::fmin(2147483647.0, n));
-    host.AddReward(row.itemType, row.itemId, static_cast<int32_t>(n));
-}
-
 }  // namespace
 
 // --- the rules ----------------------------------------------------------------------------------------
@@ -312,7 +295,7 @@ void ItemInstance::AfterDeath(UnitManager& mgr) {
             p.originSkillGroupId = origin;
             mgr.CreateInstance(p);
         }
-        PayReward(mgr, *row);
+        mgr.PayReward(*row);
     }
     host.DestroySkillsOf(guid);
     if (GameObject* effect = pickEffectGo.Get()) mgr.RecyclePickItemEffect(effectName, effect);

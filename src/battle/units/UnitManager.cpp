@@ -100,6 +100,20 @@ engine::Random& UnitManager::Rng() {
     return ownRandom_;
 }
 
+void UnitManager::PayReward(const UnitConfigInfo& row) {
+    if (row.itemType <= 0) return;
+    double n = row.itemNum;
+    if (row.itemId == 1002) {
+        ConfigRef<LevelBaseConfigInfo> level = host_->LevelConfig();
+        const int32_t lo = level ? level->dropCoinMin : 0, hi = level ? level->dropCoinMax : 0;
+        n *= hi > lo ? Rng().Range(lo, hi) : lo;
+    }
+    n = std::floor(n);
+    if (!std::isfinite(n)) n = 0;
+    n = std::fmax(-2147483648.0, std::fmin(2147483647.0, n));
+    host_->AddReward(row.itemType, row.itemId, static_cast<int32_t>(n));
+}
+
 int32_t UnitManager::GenerateGuid() {
     // Two thousand million units in one battle is not a battle; stop at the top rather than wrap
     // into ids already handed out.

@@ -169,6 +169,10 @@ public:
     UnitStore& Store() { return store_; }
     // The battle's random source, or the manager's own (seeded 1) when the host offers none.
     engine::Random& Rng();
+    // The reward a unit's row pays when it dies (monsters, items, bullets): `itemNum` of
+    // (`itemType`, `itemId`), coins (id 1002) times a draw from the level's coin range; nothing
+    // when the row names no type. A bad row's count is clamped to the int range, never wrapped.
+    void PayReward(const UnitConfigInfo& row);
     // Room for a battle of this size, so that no frame grows the storage.
     void Reserve(size_t enemies, size_t bullets, size_t items);
 

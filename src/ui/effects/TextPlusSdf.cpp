@@ -1,5 +1,6 @@
 #include "ui/effects/TextPlusSdf.h"
 
+#include "foundation/TextCodec.h"
 #include "shell/GameLauncher.h"
 #include "ui/common/UiScripts.h"
 
@@ -99,23 +100,6 @@ int Hex(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 }  // namespace
 
 std::string TextExtentions::Unescape(std::string_view s) {
@@ -156,7 +140,7 @@ std::string TextExtentions::Unescape(std::string_view s) {
                 else cp = cp * 16 + static_cast<uint32_t>(h);
             }
             if (ok && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                AppendUtf8(out, cp);
+                foundation::AppendUtf8(out, static_cast<char32_t>(cp));
                 i += 5;
                 continue;
             }
