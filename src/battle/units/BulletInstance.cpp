@@ -7,8 +7,10 @@
 
 #include "battle/CellGridManager.h"
 #include "battle/units/BattleUtils.h"
+#include "battle/units/SkeletalAnimUtils.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/core/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 #include "battle/units/UnitInstance.h"
 #include "battle/units/UnitManager.h"
 
@@ -20,6 +22,9 @@ using engine::Vector2;
 namespace {
 
 constexpr float kBorderCooldown = 0.5f;
+// Draw orders of a bullet's own renderers: the monsters' shots over the hero's.
+constexpr int kMyBulletOrder = 4;
+constexpr int kOtherBulletOrder = 5;
 
 struct Creator {
     ConfigRef<SkillConfigInfo> skill;
@@ -145,10 +150,75 @@ void BulletInstance::ResetData() {
     hasPre = hasEnd = false;
 }
 
+void BulletInstance::TakePresentation(engine::GameObject& object, bool mine) {
+    if (presentationOf.Get() == &object) return;
+    presentationOf = &object;
+    const int order = mine ? kMyBulletOrder : kOtherBulletOrder;
+    UnitInstance::TrySetSpriteRendererSortingOrder(&object, order);
+    UnitInstance::TrySetParticleSystemSortingOrder(&object, order);
+    UnitInstance::TrySetSkeletonRendererSortingOrder(&object, order);
+    // Taken before any lead-in or ending object is put under the bullet: those keep their own.
+    std::vector<engine::ParticleSystem*> particles;
+    object.GetComponentsInChildren(particles, true);
+    bulletParticleSystems.assign(particles.begin(), particles.end());
+    std::vector<engine::TrailRenderer*> trails;
+    object.GetComponentsInChildren(trails, true);
+    trailRenderers.assign(trails.begin(), trails.end());
+    FA1 = object.GetComponent<FramesAnimation>();
+    engine::SkeletonAnimation* skel = object.GetComponentInChildren<engine::SkeletonAnimation>(true);
+    skeleton = skel;
+    if (skel && !skel->gameObject()->activeSelf()) skel->gameObject()->SetActive(true);
+}
+
+void BulletInstance::StartPresentation() {
+    // The object may come from the pool: the old life's trail points and particles would draw a
+    // streak from where it died to where it now starts.
+    for (const auto& h : trailRenderers)
+        if (engine::TrailRenderer* t = h.Get()) t->Clear();
+    for (size_t i = 0; i < bulletParticleSystems.size(); ++i) {
+        engine::ParticleSystem* p = bulletParticleSystems[i].Get();
+        if (!p) continue;
+        p->Stop(true);
+        // As a freshly shown object: systems that play on their own start again, the first one
+        // only once a lead-in is over.
+        if (p->playOnAwake && !(i == 0 && bulletState == 1)) p->Play();
+    }
+    if (FramesAnimation* fa = FA1.Get()) fa->AnimPlay(true, 0, 0);
+    if (engine::SkeletonAnimation* s = skeleton.Get(); s && SkeletalAnimUtils::HasAnimation(s, "run"))
+        SkeletalAnimUtils::Play(s, 0, "run", true);
+}
+
+void BulletInstance::SetFirstParticlesPlaying(bool playing) {
+    engine::ParticleSystem* p = bulletParticleSystems.empty() ? nullptr : bulletParticleSystems.front().Get();
+    if (!p) return;
+    if (playing) p->Play();
+    else p->Stop();
+}
+
+void BulletInstance::ShowEffect(engine::GameObject& effect) {
+    effect.SetActive(true);
+    // A pooled bullet shows the same effect object again: its particles start over, as a fresh
+    // one's would, instead of going on from (or staying stopped at) the last life's end.
+    effectScratch_.clear();
+    effect.GetComponentsInChildren(effectScratch_, true);
+    for (engine::ParticleSystem* p : effectScratch_) {
+        p->Stop(true);
+        if (p->playOnAwake) p->Play();
+    }
+}
+
+void BulletInstance::DropPresentation() {
+    for (const auto& h : trailRenderers)
+        if (engine::TrailRenderer* t = h.Get()) t->Clear();
+    for (const auto& h : bulletParticleSystems)
+        if (engine::ParticleSystem* p = h.Get()) p->Stop(true);
+}
+
 void BulletInstance::InitCallback(UnitManager& mgr) {
     UnitInstance* unit = mgr.Get(w.unit);
     if (!unit || !unit->unitConfigInfo) return;
     ResetData();
+    if (engine::GameObject* object = unit->UnitSceneObject.Get()) TakePresentation(*object, IsMy(*unit));
     unit->SetPosition(GetBulletAppearPosition(mgr, *unit));
     unit->goEulerAngles.x = unit->goEulerAngles.y = 0;
     unit->CalculateNormalizedByTarget();
@@ -173,6 +243,7 @@ void BulletInstance::InitCallback(UnitManager& mgr) {
     if (hasEnd) SetUpEffect(mgr, *unit, false);
     unit->isInitFinish = true;
     unit->SetTransform();
+    StartPresentation();
 }
 
 bool BulletInstance::IsDead(UnitManager& mgr, const UnitInstance& unit) {
@@ -311,7 +382,8 @@ void BulletInstance::ScreenBorderRebound(UnitManager& mgr, UnitInstance& unit) {
 void BulletInstance::SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool leadIn) {
     engine::Handle<engine::GameObject>& slot = leadIn ? goPre : goEnd;
     if (engine::GameObject* effect = slot.Get()) {
-        effect->SetActive(leadIn);
+        if (leadIn) ShowEffect(*effect);
+        else effect->SetActive(false);
         return;
     }
     int32_t& asked = leadIn ? preRequestGuid : endRequestGuid;
@@ -352,10 +424,14 @@ void BulletInstance::SetUpEffect(UnitManager& mgr, UnitInstance& unit, bool lead
 void BulletInstance::UpdateAnimState(UnitManager& mgr, UnitInstance& unit, float dt) {
     preTime += dt;
     const UnitConfigInfo& row = *unit.unitConfigInfo;
-    if (bulletState == 1 && hasPre && preTime >= row.prePlayTime) bulletState = 0;
+    if (bulletState == 1 && hasPre && preTime >= row.prePlayTime) {
+        bulletState = 0;
+        SetFirstParticlesPlaying(true);
+    }
     if (bulletState == 0 && hasEnd && row.endPlayTime >= GetLifeTime(mgr, unit) - unit.curLifeTime) {
         bulletState = 2;
-        if (engine::GameObject* effect = goEnd.Get()) effect->SetActive(true);
+        SetFirstParticlesPlaying(false);
+        if (engine::GameObject* effect = goEnd.Get()) ShowEffect(*effect);
     }
 }
 

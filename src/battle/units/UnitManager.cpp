@@ -607,6 +607,7 @@ void UnitManager::ReleaseBullet(BulletInstance& bullet) {
         bullet = BulletInstance{};
         return;
     }
+    bullet.DropPresentation();
     ParkObject(unit);
     bulletRecyclePoolDic.Get(bullet.w.templateId).push_back(bullet.w.arenaIndex);
 }
@@ -668,6 +669,7 @@ void UnitManager::ClearAllBullet() {
         UnitInstance* unit = store_.Get(h);
         if (!b || !unit || b->w.objectReleased) continue;
         b->w.objectReleased = true;
+        b->DropPresentation();
         ParkObject(*unit);
     }
 }

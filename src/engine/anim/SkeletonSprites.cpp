@@ -10,16 +10,6 @@
 
 namespace horde::engine {
 
-namespace {
-
-uint8_t Byte(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(v * 255.0f + 0.5f);
-}
-
-}  // namespace
-
 void SkeletonSprites::AppendDraws(SkeletonAnimation& animation, std::vector<SpriteDraw>& out,
                                   std::vector<Vector2>& corners) {
     const Skeleton* skeleton = animation.skeleton();
@@ -29,10 +19,7 @@ void SkeletonSprites::AppendDraws(SkeletonAnimation& animation, std::vector<Spri
     const int32_t layer = owner ? owner->layer() : 0;
     const Renderer* renderer = owner ? owner->GetComponent<Renderer>() : nullptr;
     const int32_t order = renderer ? renderer->sortingOrder : 0;
-    const Color tint = renderer ? renderer->GetColor("_MainColor") : Color{};
-    const float fill = renderer ? std::clamp(renderer->GetFloat("_FillPhase", 0), 0.0f, 1.0f) : 0.0f;
-    const float alpha = renderer ? renderer->GetFloat("_Alpha", 1) : 1.0f;
-    auto shade = [fill](float c) { return c + (1 - c) * fill; };
+    const RendererLook look = LookOf(renderer);
     const auto& slots = skeleton->slots();
     for (size_t i = 0; i < slots.size(); ++i) {
         const AttachmentData* a = slots[i].attachment;
@@ -50,8 +37,7 @@ void SkeletonSprites::AppendDraws(SkeletonAnimation& animation, std::vector<Spri
         d.uvs[3] = {0, 1};
         const Color& s = slots[i].color;
         const Color& c = a->color;
-        d.color = {Byte(shade(s.r * c.r * tint.r)), Byte(shade(s.g * c.g * tint.g)), Byte(shade(s.b * c.b * tint.b)),
-                   Byte(s.a * c.a * tint.a * alpha)};
+        ShadeDraw(d, {s.r * c.r, s.g * c.g, s.b * c.b, s.a * c.a}, look);
         d.sortingOrder = order;
         d.layer = layer;
         out.push_back(d);

@@ -2,8 +2,8 @@
 // The skeletons a frame shows, as sprites: every region attachment of every enabled
 // SkeletonAnimation on an active object becomes a coloured quad (slot colour times attachment
 // colour) in the slots' order, at the sorting order of the renderer on the skeleton's object (0
-// without one). That renderer's material tints it: "_MainColor" multiplies, "_FillPhase" (0..1)
-// blends toward white (the hit flash), "_Alpha" scales the opacity. Skeleton pictures are not
+// without one). That renderer's material tints, flashes and fades it as it does a sprite
+// (RendererLook in Renderer.h). Skeleton pictures are not
 // textured yet: a skeleton draws as its coloured parts. Mesh attachments are left out.
 #include <vector>
 

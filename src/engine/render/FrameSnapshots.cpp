@@ -10,9 +10,10 @@
 
 namespace horde::engine {
 
-FrameSnapshots::FrameSnapshots(World& world, FrameSnapshotsDef def) : world_(world), def_(std::move(def)), sprites_(world) {
+FrameSnapshots::FrameSnapshots(World& world, FrameSnapshotsDef def) : world_(world), def_(std::move(def)), sprites_(world), effects_(world) {
     if (def_.every < 1) def_.every = 1;
     pipeline_.SetSpriteSource(&sprites_);
+    pipeline_.AddSpriteSource(&effects_);
 }
 
 std::string FrameSnapshots::FileName(int64_t frame) { return fmt::format("frame_{:06d}.png", frame); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/EffectSprites.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/SoftwareRasterizer.h"
 
@@ -39,6 +40,7 @@ private:
     FrameSnapshotsDef def_;
     RenderPipeline pipeline_;
     SceneSprites sprites_;
+    EffectSprites effects_;  // particles and trails
     std::unique_ptr<SoftwareRasterizer> raster_;
     std::vector<Camera*> cameras_;
     int64_t written_ = 0;

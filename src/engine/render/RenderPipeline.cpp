@@ -62,6 +62,18 @@ void RenderPipeline::CollectCameras(const World& world, std::vector<Camera*>& ou
     world.FindObjectsOfType<Camera>(out);
     std::erase_if(out, [](const Camera* c) { return !c->isActiveAndEnabled(); });
     std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    // Cameras are addressed by name (features target them, culling masks are set by name, the HUD
+    // finds its camera by name), so two of one name would draw the same passes twice: the UI
+    // factory's "UICamera" beside the battle scene's showed the HUD and the canvases double.
+    std::vector<std::string_view> seen;
+    std::erase_if(out, [&seen](const Camera* c) {
+        const GameObject* owner = c->gameObject();
+        if (!owner || owner->GetName().empty()) return false;
+        const std::string_view name = owner->GetName();
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
+        seen.push_back(name);
+        return false;
+    });
 }
 
 }  // namespace horde::engine

@@ -48,7 +48,8 @@ public:
 
     void Render(std::span<Camera* const> cameras, FrameSink* sink);
 
-    // The enabled cameras on active objects, by depth, hierarchy order among equals.
+    // The enabled cameras on active objects, by depth, hierarchy order among equals; of several
+    // cameras with one name only the first.
     static void CollectCameras(const World& world, std::vector<Camera*>& out);
 
 private:

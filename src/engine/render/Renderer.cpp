@@ -1,5 +1,8 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace horde::engine {
 
 Renderer::Renderer(const Renderer& other)
@@ -29,6 +32,18 @@ float Renderer::GetFloat(std::string_view name, float fallback) const {
 Color Renderer::GetColor(std::string_view name) const {
     const Material* m = drawnMaterial();
     return m ? m->GetColor(name) : Color{};
+}
+
+RendererLook LookOf(const Renderer* renderer) {
+    RendererLook look;
+    const Material* m = renderer ? renderer->drawnMaterial() : nullptr;
+    if (!m) return look;
+    look.tint = m->GetColor("_MainColor");
+    const float fill = m->GetFloat("_FillPhase", 0);
+    look.fill = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
+    const float alpha = m->GetFloat("_Alpha", 1);
+    look.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    return look;
 }
 
 }  // namespace horde::engine

@@ -49,6 +49,17 @@ private:
     std::shared_ptr<Material> instance_;
 };
 
+// What a renderer's material does to the pictures it draws: "_MainColor" multiplies (the freeze
+// tint), "_FillPhase" (clamped to 0..1) blends the drawn colour toward white after texturing (the
+// hit flash), "_Alpha" scales the opacity (the fade). A renderer without them, or none, draws
+// unchanged. Read without making an instance.
+struct RendererLook {
+    Color tint;
+    float fill = 0;
+    float alpha = 1;
+};
+RendererLook LookOf(const Renderer* renderer);
+
 // A renderer that draws what another component hands it (a skeleton's mesh, a quad).
 class MeshRenderer final : public Cloneable<MeshRenderer, Renderer> {
 public:

@@ -22,6 +22,12 @@ uint8_t ToByte(float v) {
 
 Color32 ToColor32(const Color& c) { return {ToByte(c.r * 255), ToByte(c.g * 255), ToByte(c.b * 255), ToByte(c.a * 255)}; }
 
+Color32 Whiten(Color32 c, uint8_t fill) {
+    if (fill == 0) return c;
+    auto up = [fill](uint8_t v) { return static_cast<uint8_t>(v + Mul8(255u - v, fill)); };
+    return {up(c.r), up(c.g), up(c.b), c.a};
+}
+
 void BlendOver(Color32& dst, Color32 src) {
     const uint32_t a = src.a;
     if (a == 0) return;
@@ -84,8 +90,8 @@ void SoftwareRasterizer::DrawSprites(std::span<const SpriteDraw> sprites) {
             v[i].uv = s.uvs[i];
             v[i].color = s.color;
         }
-        DrawTriangle(v[0], v[1], v[2], s.texture);
-        DrawTriangle(v[2], v[3], v[0], s.texture);
+        DrawTriangle(v[0], v[1], v[2], s.texture, {}, s.fill);
+        DrawTriangle(v[2], v[3], v[0], s.texture, {}, s.fill);
     }
 }
 
@@ -122,7 +128,7 @@ void SoftwareRasterizer::DrawMesh(const DrawMeshCommand& command) {
 }
 
 void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b0, const RasterVertex& c0,
-                                      const Texture* texture, Color32 tint) {
+                                      const Texture* texture, Color32 tint, uint8_t fill) {
     if (!Finite(a) || !Finite(b0) || !Finite(c0)) return;
     const RasterVertex* pb = &b0;
     const RasterVertex* pc = &c0;
@@ -163,7 +169,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
     const bool sameColor = a.color == b.color && b.color == c.color;
     const bool textured = texture != nullptr && texture->HasPixels();
     const double invArea = 1.0 / static_cast<double>(area);
-    const Color32 flat = Modulate(a.color, tint);
+    const Color32 flat = Whiten(Modulate(a.color, tint), fill);
     if (sameColor && !textured && flat.a == 0) return;
 
     for (int64_t y = y0; y < y1; ++y, rowA += stepAy, rowB += stepBy, rowC += stepCy) {
@@ -191,7 +197,7 @@ void SoftwareRasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex&
                 const Vector2 uv{la * a.uv.x + lb * b.uv.x + lc * c.uv.x, la * a.uv.y + lb * b.uv.y + lc * c.uv.y};
                 src = Modulate(texture->Sample(uv), vc);
             }
-            BlendOver(row[x], Modulate(src, tint));
+            BlendOver(row[x], Whiten(Modulate(src, tint), fill));
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Draws what a frame shows into an RGBA image: the cameras' scene sprites and the mesh draws of
 // the render passes, in the order they arrive, as textured, tinted triangles blended over what is
-// there by their alpha ("source over"). Sampling is nearest-texel; a pixel belongs to a triangle
+// there by their alpha ("source over"). A sprite's flash (SpriteDraw::fill) whitens its texels. Sampling is nearest-texel; a pixel belongs to a triangle
 // when its centre is inside it, with the top-left rule on edges, so two triangles that share an
 // edge never both draw a pixel. All arithmetic is fixed in order, so a frame's image is exact
 // and repeatable.
@@ -34,9 +34,10 @@ public:
     void DrawMesh(const DrawMeshCommand& command) override;
     void EndCamera() override { camera_ = nullptr; }
 
-    // One triangle in image pixels, sampled from texture (null: white) and tinted by tint.
+    // One triangle in image pixels, sampled from texture (null: white), tinted by tint, then
+    // blended toward white by fill (0..255: the hit flash; the opacity stays).
     void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const Texture* texture,
-                      Color32 tint = {});
+                      Color32 tint = {}, uint8_t fill = 0);
 
     int64_t trianglesDrawn() const { return triangles_; }
 

@@ -6,6 +6,27 @@
 
 namespace horde::engine {
 
+namespace {
+
+uint8_t Byte(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+Color ToColor(Color32 c) {
+    return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f, static_cast<float>(c.b) / 255.0f,
+            static_cast<float>(c.a) / 255.0f};
+}
+
+void ShadeDraw(SpriteDraw& draw, Color base, const RendererLook& look) {
+    const Color& t = look.tint;
+    draw.color = {Byte(base.r * t.r), Byte(base.g * t.g), Byte(base.b * t.b), Byte(base.a * t.a * look.alpha)};
+    draw.fill = Byte(look.fill);
+}
+
 SpriteDraw SceneSprites::ToDraw(const SpriteRenderer& renderer) {
     SpriteDraw d;
     const Transform* t = renderer.transform();
@@ -20,7 +41,7 @@ SpriteDraw SceneSprites::ToDraw(const SpriteRenderer& renderer) {
     d.uvs[1] = {u1, v0};
     d.uvs[2] = {u1, v1};
     d.uvs[3] = {u0, v1};
-    d.color = renderer.color;
+    ShadeDraw(d, ToColor(renderer.color), LookOf(&renderer));
     d.texture = renderer.texture.get();
     d.sortingOrder = renderer.sortingOrder;
     d.layer = renderer.gameObject() ? renderer.gameObject()->layer() : 0;

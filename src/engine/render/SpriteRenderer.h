@@ -1,6 +1,7 @@
 #pragma once
 // A sprite on a scene object, as data: a texture (or none, drawn as a plain colour), the part of
-// it the sprite shows, a tint, a draw order and a size in world units, centred on the object.
+// it the sprite shows, a tint, a draw order and a size in world units, centred on the object. Its
+// renderer's material flashes, tints and fades it (RendererLook).
 // The software rasteriser draws these through SceneSprites; other sprite sources (the battle's own
 // presentation) can hand the same SpriteDraw records to the pipeline.
 #include <cstdint>
@@ -37,10 +38,15 @@ struct SpriteDraw {
     Vector3 corners[4];
     Vector2 uvs[4];
     Color32 color;
+    uint8_t fill = 0;  // blend toward white (0..255) of what is drawn, after texturing
     const Texture* texture = nullptr;
     int32_t sortingOrder = 0;
     int32_t layer = 0;
 };
+
+// The draw's colour and flash: `base` under the renderer's look (Renderer.h).
+void ShadeDraw(SpriteDraw& draw, Color base, const RendererLook& look);
+Color ToColor(Color32 c);
 
 // What the pipeline draws as scene geometry for a camera.
 class SpriteSource {

@@ -4,6 +4,7 @@
 
 #include "SkillFixture.h"
 #include "battle/units/BattleUtils.h"
+#include "engine/anim/AnimComponentTypes.h"
 
 namespace horde::battle::test {
 
@@ -343,6 +344,141 @@ TEST_F(BulletTest, DeathPaysTheRowsRewardWithCoinsScaledByTheLevel) {
         if (c.paid < 0) EXPECT_TRUE(host.rewards.empty());
         else EXPECT_EQ(host.rewards, (std::vector<SkillHost::Reward>{{c.type, c.id, c.paid}})) << c.id;
     }
+}
+
+}  // namespace horde::battle::test
+
+namespace horde::battle::test {
+
+namespace {
+
+// A bullet drawn with a trail, two particle systems (the first leaves particles along its path)
+// and a skeleton with a "run" clip.
+constexpr const char* kDrawnBullet = R"({"components": [
+  {"type": "TrailRenderer", "props": {"time": 10, "minVertexDistance": 0.01}},
+  {"type": "SkeletonAnimation", "props": {"skeleton": {"bones": [{"name": "root"}], "animations": {
+     "run": {"bones": {"root": {"rotate": [{"time": 0, "value": 0}, {"time": 0.4, "value": 10}]}}}}}}}],
+  "children": [
+  {"name": "Sparks", "components": [{"type": "ParticleSystem", "props":
+     {"rateOverTime": 0, "rateOverDistance": 10, "startLifetime": 10, "startSpeed": 0}}]},
+  {"name": "Glow", "components": [{"type": "ParticleSystem", "props": {"rateOverTime": 10}}]}]})";
+
+class BulletLookTest : public BulletEffectsTest {
+protected:
+    void SetUp() override {
+        engine::RegisterAnimComponentTypes();
+        BulletEffectsTest::SetUp();
+        UnitConfigInfo& row = BulletRow();
+        row.preResPath.clear();
+        row.endResPath.clear();
+        row.lifeTime = 0;
+        row.speed = 10;
+    }
+    // The hero without the bullet's look; the bullets (and their effects) with it.
+    void Start(engine::Vector2 at = {}) {
+        StartHero(at);
+        host.prefabJson = kDrawnBullet;
+        Gun();
+    }
+    // A frame of the bullets, then of their effects, as the engine steps them.
+    void Frame(BulletInstance& w, float dt = 0.1f) {
+        Frames(1, dt);
+        for (auto& t : w.trailRenderers) t->Simulate(dt);
+        for (auto& p : w.bulletParticleSystems) p->Simulate(dt);
+        if (engine::SkeletonAnimation* s = w.skeleton.Get()) s->state()->Update(dt);
+    }
+    static std::string Playing(BulletInstance& w) {
+        engine::SkeletonAnimation* s = w.skeleton.Get();
+        engine::TrackEntry* t = s ? s->state()->GetCurrent(0) : nullptr;
+        return t ? t->animation().name : "";
+    }
+    void Kill(UnitInstance& b) {
+        b.isDeath = true;
+        Frames(1, 0.016f);
+        units->ReleasePending();
+    }
+};
+
+bool Within(engine::Vector3 p, engine::Vector2 centre, float radius) {
+    return std::hypot(p.x - centre.x, p.y - centre.y) <= radius;
+}
+
+}  // namespace
+
+TEST_F(BulletLookTest, APooledBulletsTrailAndParticlesStartWhereItIsPlacedAgain) {
+    Start();
+    UnitInstance& first = Fire();
+    BulletInstance& w = *Wrapper(first);
+    ASSERT_EQ(w.trailRenderers.size(), 1u);
+    ASSERT_EQ(w.bulletParticleSystems.size(), 2u);
+    for (int i = 0; i < 3; ++i) Frame(w);
+    engine::TrailRenderer& trail = *w.trailRenderers[0].Get();
+    engine::ParticleSystem& sparks = *w.bulletParticleSystems[0].Get();
+    ASSERT_GE(trail.positionCount(), 2u);
+    ASSERT_GT(sparks.particleCount(), 0u);
+    Kill(first);
+    EXPECT_EQ(trail.positionCount(), 0u);  // nothing of this life is left to draw
+    EXPECT_EQ(sparks.particleCount(), 0u);
+
+    // Reused far from where it died: every point and particle of its new life is near its new
+    // path (the bullet moves 1 a frame), none on the line back to its old place.
+    units->PlayerUnitInstance()->goPosition = {50, 50};
+    UnitInstance& second = Fire();
+    ASSERT_EQ(Wrapper(second), &w);
+    ASSERT_TRUE(Near(second.goPosition, {50, 50}));
+    EXPECT_EQ(trail.positionCount(), 0u);
+    for (int i = 0; i < 2; ++i) Frame(w);
+    ASSERT_GE(trail.positionCount(), 1u);
+    for (size_t i = 0; i < trail.positionCount(); ++i) EXPECT_TRUE(Within(trail.GetPosition(i), {50, 50}, 2.5f)) << i;
+    ASSERT_GT(sparks.particleCount(), 0u);
+    for (const engine::Particle& p : sparks.particles()) EXPECT_TRUE(Within(p.position, {50, 50}, 2.5f));
+}
+
+TEST_F(BulletLookTest, LeadInHoldsTheFirstParticlesBackTheEndingStopsThemAndReuseStartsThemAgain) {
+    Start();
+    BulletRow().preResPath = "Pre";
+    BulletRow().endResPath = "End";
+    BulletRow().lifeTime = 1;
+    UnitInstance& first = Fire();
+    BulletInstance& w = *Wrapper(first);
+    host.AnswerAll();
+    // The effect objects under the bullet keep their own systems out of the bullet's list.
+    ASSERT_EQ(w.bulletParticleSystems.size(), 2u);
+    engine::ParticleSystem& lead = *w.bulletParticleSystems[0].Get();
+    engine::ParticleSystem& glow = *w.bulletParticleSystems[1].Get();
+    EXPECT_EQ(Playing(w), "run");
+    EXPECT_FALSE(lead.isPlaying());
+    EXPECT_TRUE(glow.isPlaying());
+    // Drawn at the hero's side's order; the lead-in's own particles over it.
+    ASSERT_EQ(first.Group, static_cast<int32_t>(UnitGroup::My));
+    EXPECT_EQ(glow.sortingOrder, 4);
+    EXPECT_EQ(w.goPre->GetComponentInChildren<engine::ParticleSystem>(true)->sortingOrder, 6);
+    for (int i = 0; i < 8; ++i) Frame(w, 0.016f);  // the lead-in's 0.1 s are over
+    EXPECT_EQ(w.bulletState, 0);
+    EXPECT_TRUE(lead.isPlaying());
+    for (int i = 0; i < 45; ++i) Frame(w, 0.016f);  // the ending has begun
+    EXPECT_EQ(w.bulletState, 2);
+    EXPECT_FALSE(lead.isPlaying());
+    engine::ParticleSystem* preSparks = w.goPre->GetComponentInChildren<engine::ParticleSystem>(true);
+    preSparks->Stop();  // a lead-in burst that has run out
+    Kill(first);
+
+    // Its next life has no lead-in: the system the ending stopped plays from the start.
+    BulletRow().preResPath.clear();
+    UnitInstance& second = Fire();
+    ASSERT_EQ(Wrapper(second), &w);
+    EXPECT_TRUE(lead.isPlaying());
+    EXPECT_TRUE(glow.isPlaying());
+    EXPECT_EQ(Playing(w), "run");
+    Kill(second);
+
+    // And with its lead-in again, the same lead-in object shows its particles from the start.
+    BulletRow().preResPath = "Pre";
+    UnitInstance& third = Fire();
+    ASSERT_EQ(Wrapper(third), &w);
+    EXPECT_TRUE(w.goPre->activeSelf());
+    EXPECT_TRUE(preSparks->isPlaying());
+    EXPECT_FALSE(lead.isPlaying());
 }
 
 }  // namespace horde::battle::test

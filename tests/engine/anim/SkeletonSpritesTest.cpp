@@ -53,7 +53,8 @@ TEST(SkeletonSprites, RegionAttachmentsBecomeTintedQuadsInWorldSortedWithTheScen
     ASSERT_EQ(sink.drawn.size(), 2u);  // the inactive skeleton draws nothing
     const SpriteDraw& arm = sink.drawn[0];  // order 3 before the ground's 5
     EXPECT_EQ(arm.sortingOrder, 3);
-    EXPECT_EQ(arm.color, (Color32{255, 191, 128, 128}));
+    EXPECT_EQ(arm.color, (Color32{255, 128, 0, 128}));  // slot colour, half the opacity
+    EXPECT_EQ(arm.fill, 128);                              // half way to white, applied when drawn
     EXPECT_EQ(arm.texture, nullptr);
     // The fist (2 x 1, centred on the arm bone at (1, 0)) in the object's space, then scaled by 2
     // and moved to (10, 20).

@@ -13,10 +13,13 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/EffectSprites.h"
 #include "engine/render/FrameSnapshots.h"
 #include "engine/render/Image.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Screen.h"
+#include "engine/render/TrailRenderer.h"
 
 using namespace horde::engine;
 
@@ -149,6 +152,111 @@ TEST_F(TinyScene, SpritesOnLayersTheCameraDoesNotDrawAreLeftOut) {
     EXPECT_EQ(image.At(3, 12), (Color32{0, 0, 0, 255}));
 }
 
+namespace {
+
+// A 16 x 16 frame, one world unit per pixel, over black: sprites drawn through their renderers'
+// materials (a flashed checker, a tinted plain sprite, a faded white one), a particle and a trail.
+class LookScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen::SetSize(16, 16);
+        camera = world.CreateGameObject("Cam")->AddComponent<Camera>();
+        camera->SetOrthographicSize(8);
+        camera->transform()->SetPosition({0, 0, -10});
+
+        auto checker = std::make_shared<Texture>();
+        checker->width = 2;
+        checker->height = 2;
+        checker->pixels = {{255, 255, 255, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}};
+        auto* flashed = Sprite("flashed", {-4, 4});
+        flashed->texture = checker;
+        flashed->SetFloat("_FillPhase", 0.5f);
+
+        auto* frozen = Sprite("frozen", {4, 4});
+        frozen->color = {200, 100, 60, 255};
+        frozen->SetColor("_MainColor", {0.5f, 0.5f, 1, 1});
+
+        Sprite("faded", {-4, -4})->SetFloat("_Alpha", 0.5f);
+
+        GameObject* sparks = world.CreateGameObject("sparks");
+        sparks->transform()->SetPosition({4, -4, 0});
+        auto* particles = sparks->AddComponent<ParticleSystem>();
+        particles->startSpeed = 0;
+        particles->startSize = 2;
+        particles->startColor = {0, 1, 0, 1};
+        particles->Emit(1);
+
+        GameObject* streak = world.CreateGameObject("streak");
+        auto* trail = streak->AddComponent<TrailRenderer>();
+        trail->time = 10;
+        trail->startWidth = trail->endWidth = 2;
+        trail->SetColor("_MainColor", {1, 0.5f, 0, 1});
+        streak->transform()->SetPosition({-7, 0, 0});
+        trail->Simulate(0);
+        streak->transform()->SetPosition({7, 0, 0});
+        trail->Simulate(0);
+
+        pipeline.SetSpriteSource(&sprites);
+        pipeline.AddSpriteSource(&effects);
+    }
+    void TearDown() override { Screen::Reset(); }
+
+    SpriteRenderer* Sprite(const char* name, Vector2 at) {
+        auto* r = world.CreateGameObject(name)->AddComponent<SpriteRenderer>();
+        r->transform()->SetPosition({at.x, at.y, 0});
+        r->size = {4, 4};
+        return r;
+    }
+    FrameImage Render() {
+        SoftwareRasterizer raster(16, 16);
+        raster.Clear({0, 0, 0, 255});
+        Camera* cameras[] = {camera};
+        pipeline.Render(cameras, &raster);
+        return raster.image();
+    }
+
+    World world;
+    Camera* camera = nullptr;
+    RenderPipeline pipeline;
+    SceneSprites sprites{world};
+    EffectSprites effects{world};
+};
+
+}  // namespace
+
+TEST_F(LookScene, MaterialFlashTintAndFadeParticlesAndTrailsDrawExactlyAsTheReference) {
+    const FrameImage image = Render();
+    // The checker (columns 2 ... 5, rows 2 ... 5) half way to white, texel by texel: white stays,
+    // blue, green and yellow lighten.
+    EXPECT_EQ(image.At(2, 2), (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(image.At(5, 2), (Color32{128, 128, 255, 255}));
+    EXPECT_EQ(image.At(2, 5), (Color32{128, 255, 128, 255}));
+    EXPECT_EQ(image.At(5, 5), (Color32{255, 255, 128, 255}));
+    // The tinted sprite (columns 10 ... 13): its colour times the tint.
+    EXPECT_EQ(image.At(10, 2), (Color32{100, 50, 60, 255}));
+    // The faded white sprite (rows 10 ... 13) at half opacity over black.
+    EXPECT_EQ(image.At(2, 10), (Color32{128, 128, 128, 255}));
+    // The particle: a 2 x 2 green square centred at (4, -4).
+    EXPECT_EQ(image.At(11, 11), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(image.At(12, 12), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(image.At(13, 12), (Color32{0, 0, 0, 255}));
+    // The trail: a strip 2 wide from x -7 to 7 along y 0, in its tint.
+    EXPECT_EQ(image.At(1, 7), (Color32{255, 128, 0, 255}));
+    EXPECT_EQ(image.At(14, 8), (Color32{255, 128, 0, 255}));
+    EXPECT_EQ(image.At(0, 7), (Color32{0, 0, 0, 255}));
+    EXPECT_EQ(image.At(7, 9), (Color32{0, 0, 0, 255}));
+
+    const std::string reference = SourceDir() + "/tests/engine/render/data/look_scene.png";
+    if (std::getenv("HORDE_UPDATE_REFERENCE")) {
+        std::string error;
+        ASSERT_TRUE(WritePng(reference, image, error)) << error;
+    }
+    FrameImage expected;
+    std::string error;
+    ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
+    EXPECT_EQ(image, expected);
+}
+
 TEST(SoftwareRasterizer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
     SoftwareRasterizer raster(4, 4);
     raster.Clear({0, 0, 0, 0});
@@ -180,6 +288,50 @@ TEST(SoftwareRasterizer, AMeshWithBadIndicesDrawsOnlyItsGoodTriangles) {
     raster.DrawMesh({&mesh, Matrix4x4::Identity(), &material});
     EXPECT_EQ(raster.trianglesDrawn(), 1);
     Screen::Reset();
+}
+
+namespace {
+
+// Counts the cameras a pass runs on, as the HUD and canvas features target "UICamera".
+struct CountingPass final : ScriptableRenderPass {
+    std::vector<const Camera*> ranOn;
+    void Execute(ScriptableRenderContext&, const RenderingData& data) override { ranOn.push_back(data.cameraData.camera); }
+};
+struct NamedFeature final : ScriptableRendererFeature {
+    CountingPass pass;
+    void AddRenderPasses(ScriptableRenderer& r, const RenderingData& data) override {
+        if (data.cameraData.cameraName == "UICamera") r.EnqueuePass(&pass);
+    }
+};
+
+}  // namespace
+
+TEST(RenderPipeline, OfTwoCamerasWithOneNameOnlyTheOneFoundByThatNameDraws) {
+    World world;
+    GameObject* scene = world.CreateGameObject("BattleScene");
+    auto* sceneUi = world.CreateGameObject("UICamera", scene->transform())->AddComponent<Camera>();
+    sceneUi->SetDepth(100);
+    world.CreateGameObject("Main")->AddComponent<Camera>();
+    // Made later at the root, as the UI factory makes its own.
+    world.CreateGameObject("UICamera")->AddComponent<Camera>()->SetDepth(100);
+
+    std::vector<Camera*> cameras;
+    RenderPipeline::CollectCameras(world, cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0]->gameObject()->GetName(), "Main");
+    EXPECT_EQ(cameras[1], sceneUi);
+    EXPECT_EQ(world.Find("UICamera")->GetComponent<Camera>(), sceneUi);  // where the HUD builds its meshes
+
+    RenderPipeline pipeline;
+    auto* feature = pipeline.AddFeature<NamedFeature>();
+    pipeline.Render(cameras, nullptr);
+    EXPECT_EQ(feature->pass.ranOn, (std::vector<const Camera*>{sceneUi}));
+
+    // With the scene's camera gone the other one draws.
+    scene->SetActive(false);
+    RenderPipeline::CollectCameras(world, cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[1]->gameObject()->transform()->parent(), nullptr);
 }
 
 TEST(FrameSnapshots, WritesTheChosenFramesAsNumberedPngs) {
