@@ -102,8 +102,10 @@ void Encode(const Fixture& f, const BattleArchives::DenseArrays& dense, std::str
 }
 
 // What resuming does with the text: read and check it, fill the level's dense arrays.
-size_t DecodeApply(const std::string& text, Dense& little, Dense& elite, Dense& boss) {
+size_t DecodeApply(const std::string& text, Dense& little, Dense& elite, Dense& boss, double& parseUs) {
+    const auto t0 = Clock::now();
     engine::Outcome<BattleArchives> a = BattleArchives::Parse(text);
+    parseUs += (Clock::now() - t0).count();
     if (!a) return 0;
     const BattleArchives& v = a.value();
     for (Dense* d : {&little, &elite, &boss}) {
@@ -140,7 +142,7 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     }
     const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text);
 
-    double encodeUs = 0, decodeUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
+    double encodeUs = 0, decodeUs = 0, parseUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
     int64_t runs = 0;
     size_t sink = 0;
     for (auto _ : state) {
@@ -148,7 +150,7 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
         const auto t0 = Clock::now();
         Encode(f, dense, text);
         const auto t1 = Clock::now();
-        sink += DecodeApply(text, little, elite, boss);
+        sink += DecodeApply(text, little, elite, boss, parseUs);
         const auto t2 = Clock::now();
         const uint64_t a1 = bench::HeapAllocations();
         const std::string dumped = doc.dump();
@@ -169,6 +171,7 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     state.counters["text_kb"] = static_cast<double>(text.size()) / 1024.0;
     state.counters["encode_us"] = encodeUs / r;
     state.counters["decode_apply_us"] = decodeUs / r;
+    state.counters["of_which_parse_us"] = parseUs / r;
     state.counters["ours_us"] = (encodeUs + decodeUs) / r;
     state.counters["baseline_dump_parse_us"] = (baseDumpUs + baseParseUs) / r;
     state.counters["baseline_over_ours"] = (baseDumpUs + baseParseUs) / (encodeUs + decodeUs);

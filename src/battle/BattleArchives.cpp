@@ -885,15 +885,20 @@ private:
     template <typename T, typename Convert>
     bool ReadList(std::vector<T>& out, Convert convert) {
         if (!Peek('[')) return Wrong();
-        out.clear();
-        return Array([&] {
+        // Gathered in a scratch list kept by the thread, then sized once (as the refresh entries).
+        thread_local std::vector<T> scratch;
+        scratch.clear();
+        const bool ok = Array([&] {
             if (!AtNumber()) return Wrong();
             Num n;
             if (!Number(n)) return false;
-            if (std::optional<T> v = convert(n)) out.push_back(*v);
+            if (std::optional<T> v = convert(n)) scratch.push_back(*v);
             else ++faults_.badValues;
             return true;
         });
+        if (ok) out.assign(scratch.begin(), scratch.end());
+        if (scratch.capacity() > 4096) std::vector<T>().swap(scratch);
+        return ok;
     }
     bool ReadIntMap(std::map<int32_t, int32_t>& out) {
         return Object([&](std::string_view key) {
