@@ -435,6 +435,8 @@ TEST_F(BattleArchivesTest, TheClockIsSavedInWholeSecondsAndTheBattleResumesFromI
     battle->UnitMgr()->Player()->curReRandomCount = 2;
     battle->ArchivesProgress();
     const std::string saved = Stored();
+    // Written from the level manager's dense arrays, it is the text of the full record.
+    EXPECT_EQ(saved, BattleArchives::FromBattle(*battle).ToJson());
     EXPECT_NE(saved.find("\"curTime\":125.0,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"curLittleRefreshTime\":[[2.0,0.0,1.0,4.5]]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"rewardDic\":{\"2\":{\"1002\":150}}"), std::string::npos) << saved;
