@@ -1,5 +1,5 @@
 // The saved battle of a long fight: 5,000 non-zero cells in each of the six refresh arrays, 30
-// hero skills, 10 reward entries. Ours: encode (the dense arrays made sparse, the text written)
+// hero skills, 10 reward entries. Ours: encode (the dense arrays walked, the text written)
 // and decode-plus-apply (the text read and checked, the cells written back into dense arrays),
 // in us of thread CPU time per round trip and heap allocations per round trip. Baseline, in the same run: the JSON
 // library's plain dump of the same document (already built) and its plain parse of the same text,
@@ -84,20 +84,28 @@ struct Fixture {
     BattleArchives header = Header();
 };
 
-// What saving does after reading the battle's fields: the arrays made sparse, the text written.
-void Sparsify(const Fixture& f, BattleArchives& a) {
-    a = f.header;
-    BattleArchives::Sparsify(f.little.time, f.little.dim, a.curLittleRefreshTime);
-    BattleArchives::Sparsify(f.little.count, f.little.dim, a.curLittleRefreshCount);
-    BattleArchives::Sparsify(f.elite.time, f.elite.dim, a.curEliteRefreshTime);
-    BattleArchives::Sparsify(f.elite.count, f.elite.dim, a.curEliteRefreshCount);
-    BattleArchives::Sparsify(f.boss.time, f.boss.dim, a.curBossRefreshTime);
-    BattleArchives::Sparsify(f.boss.count, f.boss.dim, a.curBossRefreshCount);
+// The level manager's arrays as the encoder sees them, in member order.
+BattleArchives::DenseArrays View(const Fixture& f) {
+    return {{{f.little.time, f.little.dim},
+             {f.little.count, f.little.dim},
+             {f.elite.time, f.elite.dim},
+             {f.elite.count, f.elite.dim},
+             {f.boss.time, f.boss.dim},
+             {f.boss.count, f.boss.dim}}};
+}
+
+// What saving does after reading the battle's fields: the dense arrays walked once, straight into
+// the text, written into a buffer kept from the last save.
+void Encode(const Fixture& f, const BattleArchives::DenseArrays& dense, std::string& text) {
+    text.clear();
+    f.header.AppendJson(text, dense);
 }
 
 // What resuming does with the text: read and check it, fill the level's dense arrays.
-size_t DecodeApply(const std::string& text, Dense& little, Dense& elite, Dense& boss) {
+size_t DecodeApply(const std::string& text, Dense& little, Dense& elite, Dense& boss, double& parseUs) {
+    const auto t0 = Clock::now();
     engine::Outcome<BattleArchives> a = BattleArchives::Parse(text);
+    parseUs += (Clock::now() - t0).count();
     if (!a) return 0;
     const BattleArchives& v = a.value();
     for (Dense* d : {&little, &elite, &boss}) {
@@ -118,24 +126,31 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     Dense little{f.little.dim, f.little.time, f.little.count};
     Dense elite{f.elite.dim, f.elite.time, f.elite.count};
     Dense boss{f.boss.dim, f.boss.time, f.boss.count};
-    BattleArchives a;
+    const BattleArchives::DenseArrays dense = View(f);
     std::string text;
-    Sparsify(f, a);
-    text = a.ToJson();
+    Encode(f, dense, text);
+    {
+        // The encoder's text is the one the record writes from its sparse lists.
+        BattleArchives a = f.header;
+        BattleArchives::Sparsify(f.little.time, f.little.dim, a.curLittleRefreshTime);
+        BattleArchives::Sparsify(f.little.count, f.little.dim, a.curLittleRefreshCount);
+        BattleArchives::Sparsify(f.elite.time, f.elite.dim, a.curEliteRefreshTime);
+        BattleArchives::Sparsify(f.elite.count, f.elite.dim, a.curEliteRefreshCount);
+        BattleArchives::Sparsify(f.boss.time, f.boss.dim, a.curBossRefreshTime);
+        BattleArchives::Sparsify(f.boss.count, f.boss.dim, a.curBossRefreshCount);
+        if (a.ToJson() != text) state.SkipWithError("the dense encoder wrote another text");
+    }
     const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text);
 
-    double sparsifyUs = 0, encodeUs = 0, decodeUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
+    double encodeUs = 0, decodeUs = 0, parseUs = 0, baseDumpUs = 0, baseParseUs = 0, allocs = 0;
     int64_t runs = 0;
     size_t sink = 0;
     for (auto _ : state) {
         const uint64_t a0 = bench::HeapAllocations();
         const auto t0 = Clock::now();
-        Sparsify(f, a);
-        const auto tw = Clock::now();
-        text = a.ToJson();
+        Encode(f, dense, text);
         const auto t1 = Clock::now();
-        sparsifyUs += (tw - t0).count();
-        sink += DecodeApply(text, little, elite, boss);
+        sink += DecodeApply(text, little, elite, boss, parseUs);
         const auto t2 = Clock::now();
         const uint64_t a1 = bench::HeapAllocations();
         const std::string dumped = doc.dump();
@@ -155,8 +170,8 @@ void BM_ArchivesRoundTrip(benchmark::State& state) {
     const double r = static_cast<double>(runs);
     state.counters["text_kb"] = static_cast<double>(text.size()) / 1024.0;
     state.counters["encode_us"] = encodeUs / r;
-    state.counters["of_which_sparsify_us"] = sparsifyUs / r;
     state.counters["decode_apply_us"] = decodeUs / r;
+    state.counters["of_which_parse_us"] = parseUs / r;
     state.counters["ours_us"] = (encodeUs + decodeUs) / r;
     state.counters["baseline_dump_parse_us"] = (baseDumpUs + baseParseUs) / r;
     state.counters["baseline_over_ours"] = (baseDumpUs + baseParseUs) / (encodeUs + decodeUs);

@@ -1,10 +1,12 @@
 #include "battle/BattleArchives.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -29,23 +31,107 @@ namespace {
 // below 100,000 the shortest text of a whole float is always its plain digits, so the text is the
 // one to_chars would give.
 char* WriteSmallWhole(char* w, uint32_t v) {
-    char digits[8];
-    int n = 0;
+    if (v < 100) {  // counts and indices, mostly
+        if (v >= 10) *w++ = static_cast<char>('0' + v / 10);
+        *w++ = static_cast<char>('0' + v % 10);
+        *w++ = '.';
+        *w++ = '0';
+        return w;
+    }
+    char digits[10];
+    char* d = digits + sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + v % 10);
+        *--d = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    while (n) *w++ = digits[--n];
+    const size_t n = static_cast<size_t>(digits + sizeof digits - d);
+    std::memcpy(w, d, n);
+    w += n;
     *w++ = '.';
     *w++ = '0';
     return w;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr uint64_t kPow10Int[] = {1,      10,      100,      1000,      10000,      100000,
+                                  1000000, 10000000, 100000000, 1000000000, 10000000000};
+
+// The shortest text of a float in [0.1, 100000) that is no whole number, found in integers: v is
+// m / 2^s exactly, so for p decimals the nearest candidate q / 10^p and its distance from v are
+// exact, and a candidate within half a step of v (a tie going to an even m, as a reader rounds)
+// reads back as v. If one with p - 1 decimals does, so does the nearest with p, so the search
+// starts at the first p whose decimal spacing is below the step (it always succeeds there) and
+// walks down while it still succeeds: the fewest digits, the nearest of them. That is the text
+// to_chars writes (fixed form is the shorter one in this range) at a fraction of its cost. A power
+// of two has a narrower step below it, and a value halfway between two candidates has two
+// nearest: both are left to to_chars (false).
+bool WriteShortFraction(char*& out, float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const uint32_t fraction = bits & 0x7FFFFFu;
+    if (fraction == 0) return false;
+    const uint64_t m = fraction | 0x800000u;
+    const int s = 150 - static_cast<int>((bits >> 23) & 0xFFu);  // v = m / 2^s; 7..27 here
+    if (s < 1 || s > 33) return false;
+    const uint64_t half = uint64_t{1} << (s - 1);
+    const uint64_t low = (uint64_t{1} << s) - 1;
+    enum class Fit { Yes, No, Tie };
+    const auto fits = [&](int p, uint64_t& q) {
+        const uint64_t pow = kPow10Int[p];
+        const uint64_t x = m * pow;  // v * 10^p * 2^s, below 2^58
+        if ((x & low) == half) return Fit::Tie;
+        q = (x + half) >> s;
+        const uint64_t back = q << s;
+        const uint64_t diff = back > x ? back - x : x - back;
+        return 2 * diff < pow || (2 * diff == pow && (m & 1) == 0) ? Fit::Yes : Fit::No;
+    };
+    int p = (s * 30103 + 99999) / 100000;  // ceil(s * log10(2)): 10^-p < 2^-s
+    if (p > 10) return false;
+    uint64_t q = 0;
+    if (fits(p, q) != Fit::Yes) return false;
+    for (uint64_t shorter = 0; p > 1;) {
+        const Fit f = fits(p - 1, shorter);
+        if (f == Fit::Tie) return false;
+        if (f == Fit::No) break;
+        --p;
+        q = shorter;
+    }
+    // The integer part is v's own (m >> s), one more when the fraction rounded up to it.
+    const uint64_t pow = kPow10Int[p];
+    uint64_t whole = m >> s;
+    uint64_t part = q - whole * pow;
+    if (part >= pow) {
+        ++whole;
+        part -= pow;
+    }
+    char* w = WriteSmallWhole(out, static_cast<uint32_t>(whole)) - 1;  // over the "0" after the point
+    int d = p;
+    for (; d >= 2; d -= 2) {
+        std::memcpy(w + d - 2, kDigitPairs + 2 * (part % 100), 2);
+        part /= 100;
+    }
+    if (d) w[0] = static_cast<char>('0' + part);
+    out = w + p;
+    return true;
+}
+
 // Writes the float at `w` (room for 32 characters) and returns the end.
 char* WriteFloat(char* w, float value) {
     if (!std::isfinite(value)) value = 0;
-    if (value >= 0 && value < 100000 && !std::signbit(value) && value == std::floor(value))
-        return WriteSmallWhole(w, static_cast<uint32_t>(value));
+    if (value >= 0 && value < 100000 && !std::signbit(value)) {
+        const uint32_t whole = static_cast<uint32_t>(value);
+        if (static_cast<float>(whole) == value) return WriteSmallWhole(w, whole);
+    }
+    const float magnitude = std::fabs(value);
+    if (magnitude >= 0.1f && magnitude < 100000.0f) {
+        char* fast = w;
+        if (value < 0) *fast++ = '-';
+        if (WriteShortFraction(fast, magnitude)) return fast;
+    }
     char* end = std::to_chars(w, w + 32, value).ptr;
     char* exponent = std::find(w, end, 'e');
     if (std::find(w, exponent, '.') == exponent) {
@@ -58,23 +144,139 @@ char* WriteFloat(char* w, float value) {
     return end;
 }
 
-// Indices are small whole numbers.
-char* WriteIndex(char* w, float v) { return WriteFloat(w, v); }
+// The indices of a cell as text ("0.0" to "99.0"), looked up rather than formatted: they are three
+// quarters of the numbers of an archive.
+struct IndexText {
+    char text[4];
+    uint8_t size;
+};
+constexpr std::array<IndexText, 100> MakeIndexTexts() {
+    std::array<IndexText, 100> t{};
+    for (int i = 0; i < 100; ++i) {
+        uint8_t n = 0;
+        if (i >= 10) t[i].text[n++] = static_cast<char>('0' + i / 10);
+        t[i].text[n++] = static_cast<char>('0' + i % 10);
+        t[i].text[n++] = '.';
+        t[i].text[n++] = '0';
+        t[i].size = n;
+    }
+    return t;
+}
+constexpr std::array<IndexText, 100> kIndexTexts = MakeIndexTexts();
 
-}  // namespace
-
-void AppendArchiveFloat(std::string& out, float value) {
-    char buf[40];
-    out.append(buf, WriteFloat(buf, value));
+char* WriteIndex(char* w, size_t i) {
+    if (i >= kIndexTexts.size()) return WriteSmallWhole(w, static_cast<uint32_t>(i));
+    std::memcpy(w, kIndexTexts[i].text, 4);  // room for 32 is always there; the size says how much counts
+    return w + kIndexTexts[i].size;
 }
 
-std::string ArchiveFloatText(float value) {
-    std::string out;
-    AppendArchiveFloat(out, value);
-    return out;
+// Sparse cells are the bulk of the text; the writer keeps a raw pointer into `out` and makes room
+// by doubling, so a cell costs no bounds check beyond one comparison.
+class TextWriter {
+public:
+    explicit TextWriter(std::string& out) : out_(out), used_(out.size()) { Room(0); }
+    ~TextWriter() { out_.resize(used_); }
+
+    // A pointer with at least `n` characters of room; Done(w) says where writing stopped. The text
+    // grows a chunk at a time (the string doubles its capacity underneath), so the zeros resize
+    // writes are still in cache when the characters overwrite them.
+    char* Room(size_t n) {
+        if (out_.size() - used_ < n + kSlack) out_.resize(used_ + n + kSlack + kChunk);
+        return out_.data() + used_;
+    }
+    void Done(char* w) { used_ = static_cast<size_t>(w - out_.data()); }
+
+private:
+    static constexpr size_t kSlack = 96;  // one cell at most: four numbers of at most 15 characters
+    static constexpr size_t kChunk = 16 * 1024;
+    std::string& out_;
+    size_t used_;
+};
+
+// Non-finite values are no JSON and never saved; neither are cells at 0 or below.
+bool Saved(float v) { return v > 0 && v <= std::numeric_limits<float>::max(); }
+
+// Bit k set when Saved(row[k]), for a row of at most 64: a float above 0 and finite is one whose
+// bits lie in [1, 0x7F7FFFFF].
+uint64_t SavedMask(const float* row, size_t d) {
+    uint64_t mask = 0;
+    for (size_t k = 0; k < d; ++k) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, row + k, sizeof bits);
+        mask |= static_cast<uint64_t>(bits - 1u < 0x7F7FFFFFu) << k;
+    }
+    return mask;
 }
 
-namespace {
+char* WriteCell(char* w, bool first, size_t i, size_t j, size_t k, float v) {
+    if (!first) *w++ = ',';
+    *w++ = '[';
+    w = WriteIndex(w, i);
+    *w++ = ',';
+    w = WriteIndex(w, j);
+    *w++ = ',';
+    w = WriteIndex(w, k);
+    *w++ = ',';
+    w = WriteFloat(w, v);
+    *w++ = ']';
+    return w;
+}
+
+void AppendSparse(std::string& out, const BattleArchives::Sparse& cells) {
+    TextWriter writer(out);
+    char* w = writer.Room(1);
+    *w++ = '[';
+    bool first = true;
+    for (const BattleArchives::Cell& c : cells) {
+        writer.Done(w);
+        w = writer.Room(0);
+        if (!first) *w++ = ',';
+        first = false;
+        *w++ = '[';
+        for (size_t n = 0; n < 3; ++n) {
+            w = WriteFloat(w, c[n]);
+            *w++ = ',';
+        }
+        w = WriteFloat(w, c[3]);
+        *w++ = ']';
+    }
+    *w++ = ']';
+    writer.Done(w);
+}
+
+// The same text straight from a dense dim^3 array, walked once, i outermost and k innermost.
+void AppendDense(std::string& out, std::span<const float> dense, int32_t dim) {
+    TextWriter writer(out);
+    char* w = writer.Room(1);
+    *w++ = '[';
+    const size_t d = static_cast<size_t>(std::max(dim, 0));
+    if (dense.size() >= d * d * d) {
+        bool first = true;
+        for (size_t i = 0; i < d; ++i)
+            for (size_t j = 0; j < d; ++j) {
+                const float* row = dense.data() + (i * d + j) * d;
+                if (d <= 64) {
+                    // The row's saved cells as bits, found without a branch per cell (a wave's
+                    // array is mostly zeros, a boss's mostly not, and neither in any pattern).
+                    for (uint64_t mask = SavedMask(row, d); mask; mask &= mask - 1) {
+                        const size_t k = static_cast<size_t>(std::countr_zero(mask));
+                        writer.Done(w);
+                        w = WriteCell(writer.Room(0), first, i, j, k, row[k]);
+                        first = false;
+                    }
+                    continue;
+                }
+                for (size_t k = 0; k < d; ++k) {
+                    if (!Saved(row[k])) continue;
+                    writer.Done(w);
+                    w = WriteCell(writer.Room(0), first, i, j, k, row[k]);
+                    first = false;
+                }
+            }
+    }
+    *w++ = ']';
+    writer.Done(w);
+}
 
 void AppendInt(std::string& out, int64_t v) {
     char buf[24];
@@ -82,7 +284,7 @@ void AppendInt(std::string& out, int64_t v) {
     out.append(buf, r.ptr);
 }
 
-void Key(std::string& out, const char* name, bool first = false) {
+void Key(std::string& out, std::string_view name, bool first = false) {
     if (!first) out += ',';
     out += '"';
     out += name;
@@ -98,28 +300,19 @@ void AppendIntList(std::string& out, const std::vector<int32_t>& list) {
     out += ']';
 }
 
-// The bulk of the text: written through a pointer into room made once, not append by append.
-void AppendSparse(std::string& out, const BattleArchives::Sparse& cells) {
-    constexpr size_t kMaxCell = 4 * 34 + 6;  // four numbers of at most 34 characters, brackets, commas
-    const size_t start = out.size();
-    out.resize(start + 2 + cells.size() * kMaxCell);
-    char* w = out.data() + start;
-    *w++ = '[';
-    for (size_t n = 0; n < cells.size(); ++n) {
-        const BattleArchives::Cell& c = cells[n];
-        if (n) *w++ = ',';
-        *w++ = '[';
-        w = WriteIndex(w, c[0]);
-        *w++ = ',';
-        w = WriteIndex(w, c[1]);
-        *w++ = ',';
-        w = WriteIndex(w, c[2]);
-        *w++ = ',';
-        w = WriteFloat(w, c[3]);
-        *w++ = ']';
+// A name of plain printable ASCII goes out as it is; anything else is escaped (and bad UTF-8
+// replaced) the JSON library's way.
+void AppendText(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
     }
-    *w++ = ']';
-    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 // Whole seconds of a clock that may be anything: a NaN or a clock beyond int range reads as 0.
@@ -128,58 +321,61 @@ float TruncatedSeconds(float t) {
     return std::trunc(t);
 }
 
-}  // namespace
+constexpr std::array<std::string_view, 6> kSparseNames = {
+    "curLittleRefreshTime", "curLittleRefreshCount", "curEliteRefreshTime",
+    "curEliteRefreshCount", "curBossRefreshTime",    "curBossRefreshCount"};
 
-void BattleArchives::AppendJson(std::string& out) const {
+// Everything before the six refresh arrays, without its closing brace.
+void AppendHead(const BattleArchives& a, std::string& out) {
     out += '{';
     Key(out, "curGameLevel", true);
-    AppendInt(out, curGameLevel);
+    AppendInt(out, a.curGameLevel);
     Key(out, "heroId");
-    AppendInt(out, heroId);
+    AppendInt(out, a.heroId);
     Key(out, "baseHp");
-    AppendInt(out, baseHp);
+    AppendInt(out, a.baseHp);
     Key(out, "baseAttack");
-    AppendInt(out, baseAttack);
+    AppendInt(out, a.baseAttack);
     Key(out, "weaponName");
-    if (weaponName) out += Json(*weaponName).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (a.weaponName) AppendText(out, *a.weaponName);
     else out += "null";
     Key(out, "isHandRight");
-    out += isHandRight ? "true" : "false";
+    out += a.isHandRight ? "true" : "false";
     Key(out, "curTime");
-    AppendArchiveFloat(out, curTime);
+    AppendArchiveFloat(out, a.curTime);
     Key(out, "curLevel");
-    AppendInt(out, curLevel);
+    AppendInt(out, a.curLevel);
     Key(out, "curExp");
-    AppendInt(out, curExp);
+    AppendInt(out, a.curExp);
     Key(out, "curHp");
-    AppendInt(out, curHp);
+    AppendInt(out, a.curHp);
     Key(out, "rebirthCount");
-    AppendInt(out, rebirthCount);
+    AppendInt(out, a.rebirthCount);
     Key(out, "adRebirthCount");
-    AppendInt(out, adRebirthCount);
+    AppendInt(out, a.adRebirthCount);
     Key(out, "killBossCount");
-    AppendInt(out, killBossCount);
+    AppendInt(out, a.killBossCount);
     Key(out, "killMonsterCount");
-    AppendInt(out, killMonsterCount);
+    AppendInt(out, a.killMonsterCount);
     Key(out, "curReRandomCount");
-    AppendInt(out, curReRandomCount);
+    AppendInt(out, a.curReRandomCount);
     Key(out, "curFreeRandomCount");
-    AppendInt(out, curFreeRandomCount);
+    AppendInt(out, a.curFreeRandomCount);
     Key(out, "skillIdList");
-    AppendIntList(out, skillIdList);
+    AppendIntList(out, a.skillIdList);
     Key(out, "killBossTime");
     out += '[';
-    for (size_t i = 0; i < killBossTime.size(); ++i) {
+    for (size_t i = 0; i < a.killBossTime.size(); ++i) {
         if (i) out += ',';
-        AppendArchiveFloat(out, killBossTime[i]);
+        AppendArchiveFloat(out, a.killBossTime[i]);
     }
     out += ']';
     Key(out, "curBossList");
-    AppendIntList(out, curBossList);
+    AppendIntList(out, a.curBossList);
     Key(out, "rewardDic");
     out += '{';
     bool firstType = true;
-    for (const auto& [type, ids] : rewardDic) {
+    for (const auto& [type, ids] : a.rewardDic) {
         if (!firstType) out += ',';
         firstType = false;
         out += '"';
@@ -200,7 +396,7 @@ void BattleArchives::AppendJson(std::string& out) const {
     Key(out, "skillDamageDic");
     out += '{';
     bool firstGroup = true;
-    for (const auto& [group, damage] : skillDamageDic) {
+    for (const auto& [group, damage] : a.skillDamageDic) {
         if (!firstGroup) out += ',';
         firstGroup = false;
         out += '"';
@@ -209,18 +405,42 @@ void BattleArchives::AppendJson(std::string& out) const {
         AppendInt(out, damage);
     }
     out += '}';
-    Key(out, "curLittleRefreshTime");
-    AppendSparse(out, curLittleRefreshTime);
-    Key(out, "curLittleRefreshCount");
-    AppendSparse(out, curLittleRefreshCount);
-    Key(out, "curEliteRefreshTime");
-    AppendSparse(out, curEliteRefreshTime);
-    Key(out, "curEliteRefreshCount");
-    AppendSparse(out, curEliteRefreshCount);
-    Key(out, "curBossRefreshTime");
-    AppendSparse(out, curBossRefreshTime);
-    Key(out, "curBossRefreshCount");
-    AppendSparse(out, curBossRefreshCount);
+}
+
+// Room for the whole text at once when its size can be told: the last text written is the best
+// guess for the next (saves of one battle grow slowly).
+thread_local size_t lastTextSize = 0;
+
+}  // namespace
+
+void AppendArchiveFloat(std::string& out, float value) {
+    char buf[40];
+    out.append(buf, WriteFloat(buf, value));
+}
+
+std::string ArchiveFloatText(float value) {
+    std::string out;
+    AppendArchiveFloat(out, value);
+    return out;
+}
+
+void BattleArchives::AppendJson(std::string& out) const {
+    AppendHead(*this, out);
+    const std::array<const Sparse*, 6> lists = {&curLittleRefreshTime, &curLittleRefreshCount, &curEliteRefreshTime,
+                                                &curEliteRefreshCount, &curBossRefreshTime,    &curBossRefreshCount};
+    for (size_t n = 0; n < lists.size(); ++n) {
+        Key(out, kSparseNames[n]);
+        AppendSparse(out, *lists[n]);
+    }
+    out += '}';
+}
+
+void BattleArchives::AppendJson(std::string& out, const DenseArrays& dense) const {
+    AppendHead(*this, out);
+    for (size_t n = 0; n < dense.size(); ++n) {
+        Key(out, kSparseNames[n]);
+        AppendDense(out, dense[n].cells, dense[n].dim);
+    }
     out += '}';
 }
 
@@ -239,25 +459,26 @@ void BattleArchives::Sparsify(const std::vector<float>& dense, int32_t dim, Spar
     const size_t d = static_cast<size_t>(std::max(dim, 0));
     if (dense.size() < d * d * d) return;
     for (size_t i = 0; i < d; ++i)
-        for (size_t j = 0; j < d; ++j)
-            for (size_t k = 0; k < d; ++k) {
-                const float v = dense[(i * d + j) * d + k];
-                if (v > 0 && std::isfinite(v))
-                    out.push_back({static_cast<float>(i), static_cast<float>(j), static_cast<float>(k), v});
-            }
+        for (size_t j = 0; j < d; ++j) {
+            const float* row = dense.data() + (i * d + j) * d;
+            for (size_t k = 0; k < d; ++k)
+                if (Saved(row[k]))
+                    out.push_back({static_cast<float>(i), static_cast<float>(j), static_cast<float>(k), row[k]});
+        }
 }
 
 void BattleArchives::Densify(const Sparse& sparse, int32_t dim, std::vector<float>& dense) {
     const size_t d = static_cast<size_t>(std::max(dim, 0));
     if (dense.size() < d * d * d) return;
+    const float limit = static_cast<float>(d);
     for (const Cell& c : sparse) {
-        const double i = std::floor(c[0]), j = std::floor(c[1]), k = std::floor(c[2]);
-        if (!(i >= 0 && i < d && j >= 0 && j < d && k >= 0 && k < d)) continue;  // Parse dropped these
-        dense[(static_cast<size_t>(i) * d + static_cast<size_t>(j)) * d + static_cast<size_t>(k)] = c[3];
+        // At or above 0 truncation is the floor; a NaN fails the test.
+        if (!(c[0] >= 0 && c[0] < limit && c[1] >= 0 && c[1] < limit && c[2] >= 0 && c[2] < limit)) continue;
+        dense[(static_cast<size_t>(c[0]) * d + static_cast<size_t>(c[1])) * d + static_cast<size_t>(c[2])] = c[3];
     }
 }
 
-BattleArchives BattleArchives::FromBattle(const BattleManager& battle) {
+BattleArchives BattleArchives::FromBattle(const BattleManager& battle, bool withCells) {
     BattleArchives a;
     a.curGameLevel = battle.curGameLevelId;
     a.heroId = battle.HeroId;
@@ -289,6 +510,7 @@ BattleArchives BattleArchives::FromBattle(const BattleManager& battle) {
         a.killBossCount = level->killBossCount;
         a.killBossTime = level->killBossTime;
         a.curBossList = level->curBossList;
+        if (!withCells) return a;
         Sparsify(level->littleRefresh.time, level->littleRefresh.dim, a.curLittleRefreshTime);
         Sparsify(level->littleRefresh.count, level->littleRefresh.dim, a.curLittleRefreshCount);
         Sparsify(level->eliteRefresh.time, level->eliteRefresh.dim, a.curEliteRefreshTime);
@@ -299,9 +521,32 @@ BattleArchives BattleArchives::FromBattle(const BattleManager& battle) {
     return a;
 }
 
+void BattleArchives::AppendBattleJson(const BattleManager& battle, std::string& out) {
+    // The record's members but the refresh arrays, which are written from the level manager's own.
+    const BattleArchives head = FromBattle(battle, false);
+    DenseArrays dense{};
+    if (const LevelManager* level = battle.LevelMgr()) {
+        dense = {{{level->littleRefresh.time, level->littleRefresh.dim},
+                  {level->littleRefresh.count, level->littleRefresh.dim},
+                  {level->eliteRefresh.time, level->eliteRefresh.dim},
+                  {level->eliteRefresh.count, level->eliteRefresh.dim},
+                  {level->bossRefresh.time, level->bossRefresh.dim},
+                  {level->bossRefresh.count, level->bossRefresh.dim}}};
+    }
+    head.AppendJson(out, dense);
+}
+
 std::string BattleArchives::ConvertToJson() {
     const BattleManager* battle = BattleManager::Instance();
-    return battle ? FromBattle(*battle).ToJson() : std::string();
+    return battle ? BattleJson(*battle) : std::string();
+}
+
+std::string BattleArchives::BattleJson(const BattleManager& battle) {
+    std::string out;
+    out.reserve(lastTextSize + lastTextSize / 8 + 1024);
+    AppendBattleJson(battle, out);
+    lastTextSize = out.size();
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,7 +570,15 @@ struct Num {
     const char* end = nullptr;
     bool whole = false;  // no exponent and no fraction but zeros: `value` holds it
     int64_t value = 0;
+    // No exponent and at most 19 digits: the number is (-)digits / 10^fraction.
+    bool decimal = false;
+    bool negative = false;
+    uint64_t digits = 0;
+    int fraction = 0;
 };
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 std::optional<int32_t> IntKey(std::string_view key) {
     int32_t v = 0;
@@ -350,6 +603,18 @@ std::optional<int32_t> ToInt(const Num& n) {
 // The nearest float; a number beyond the float range is no value.
 std::optional<float> ToFloat(const Num& n) {
     if (n.whole && n.value > -16777216 && n.value < 16777216) return static_cast<float>(n.value);
+    // Digits below 2^53 and a power of ten up to 10^22 are exact doubles, so their quotient is the
+    // correctly rounded double of the text. Rounding that to float again is exact unless the double
+    // sits right on the midpoint between two floats, which is left to from_chars.
+    if (n.decimal && n.digits < (uint64_t{1} << 53) && n.fraction <= 22) {
+        const double d = static_cast<double>(n.digits) / kPow10[n.fraction];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        if ((bits & 0x1FFFFFFFu) != 0x10000000u) {
+            const float f = static_cast<float>(d);
+            return n.negative ? -f : f;
+        }
+    }
     float f = 0;
     const std::from_chars_result r = std::from_chars(n.begin, n.end, f);
     if (r.ec != std::errc() || !std::isfinite(f)) return std::nullopt;
@@ -430,20 +695,31 @@ private:
         if (p_ >= end_ || !Digit(*p_)) return Fail();
         int64_t v = 0;
         int digits = 0;
+        uint64_t all = 0;  // every digit, integer part and fraction
+        int allDigits = 0;
         if (*p_ == '0') {
             ++p_;
+            allDigits = 1;
         } else {
             while (p_ < end_ && Digit(*p_)) {
                 if (digits < 18) v = v * 10 + (*p_ - '0');
+                if (allDigits < 19) all = all * 10 + static_cast<uint64_t>(*p_ - '0');
                 ++digits;
+                ++allDigits;
                 ++p_;
             }
         }
         bool zeroFraction = true;
+        int fraction = 0;
         if (p_ < end_ && *p_ == '.') {
             ++p_;
             if (p_ >= end_ || !Digit(*p_)) return Fail();
-            while (p_ < end_ && Digit(*p_)) zeroFraction &= *p_++ == '0';
+            while (p_ < end_ && Digit(*p_)) {
+                if (allDigits < 19) all = all * 10 + static_cast<uint64_t>(*p_ - '0');
+                ++allDigits;
+                ++fraction;
+                zeroFraction &= *p_++ == '0';
+            }
         }
         bool exponent = false;
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
@@ -456,6 +732,10 @@ private:
         n.end = p_;
         n.whole = !exponent && zeroFraction && digits <= 18;
         n.value = negative ? -v : v;
+        n.decimal = !exponent && allDigits <= 19;
+        n.negative = negative;
+        n.digits = all;
+        n.fraction = fraction;
         return true;
     }
 
@@ -605,15 +885,20 @@ private:
     template <typename T, typename Convert>
     bool ReadList(std::vector<T>& out, Convert convert) {
         if (!Peek('[')) return Wrong();
-        out.clear();
-        return Array([&] {
+        // Gathered in a scratch list kept by the thread, then sized once (as the refresh entries).
+        thread_local std::vector<T> scratch;
+        scratch.clear();
+        const bool ok = Array([&] {
             if (!AtNumber()) return Wrong();
             Num n;
             if (!Number(n)) return false;
-            if (std::optional<T> v = convert(n)) out.push_back(*v);
+            if (std::optional<T> v = convert(n)) scratch.push_back(*v);
             else ++faults_.badValues;
             return true;
         });
+        if (ok) out.assign(scratch.begin(), scratch.end());
+        if (scratch.capacity() > 4096) std::vector<T>().swap(scratch);
+        return ok;
     }
     bool ReadIntMap(std::map<int32_t, int32_t>& out) {
         return Object([&](std::string_view key) {
@@ -648,45 +933,127 @@ private:
         return ReadIntMap(out);
     }
     // Every entry must be at least four finite numbers whose first three fall inside a dim^3
-    // array; a value below 0 is clamped to 0 (no timer or count runs negative).
+    // array; a value below 0 is clamped to 0 (no timer or count runs negative). The cells gather in
+    // a scratch list kept by the thread and go to `out` in one piece, sized once.
     bool ReadSparse(int32_t dim, BattleArchives::Sparse& out) {
         if (!Peek('[')) return Wrong();
-        out.clear();
-        return Array([&] {
+        thread_local BattleArchives::Sparse scratch;
+        scratch.clear();
+        const bool ok = Array([&] {
             if (!Peek('[')) {
                 ++faults_.badCells;
                 return Skip();
             }
-            BattleArchives::Cell cell{};
-            size_t count = 0;
-            bool good = true;
-            const bool read = Array([&] {
-                if (count++ >= 4) return Skip();
-                if (!AtNumber()) {
-                    good = false;
-                    return Skip();
-                }
-                Num n;
-                if (!Number(n)) return false;
-                const std::optional<float> v = ToFloat(n);
-                if (v) cell[count - 1] = *v;
-                else good = false;
-                return true;
-            });
-            if (!read) return false;
-            good = good && count >= 4;
-            for (size_t k = 0; good && k < 3; ++k) {
-                const float index = std::floor(cell[k]);
-                good = index >= 0 && index < static_cast<float>(dim);
-            }
-            if (!good) {
-                ++faults_.badCells;
-                return true;
-            }
-            cell[3] = std::max(cell[3], 0.0f);
-            out.push_back(cell);
-            return true;
+            return ReadCell(dim, scratch);
         });
+        if (ok) out.assign(scratch.begin(), scratch.end());
+        // A text of a million entries must not keep its memory for the rest of the run.
+        if (scratch.capacity() > (size_t{1} << 16)) BattleArchives::Sparse().swap(scratch);
+        return ok;
+    }
+    // A number of the writer's own form, [-](0|[1-9][0-9]*)(.[0-9]+)? of at most 19 digits and
+    // right before ',' or ']', converted as ToFloat would (both round correctly). False, with
+    // nothing read, for anything else: the full reader takes it from there.
+    static bool QuickNumber(const char*& p, const char* end, float& out) {
+        const char* q = p;
+        const bool negative = q < end && *q == '-';
+        if (negative) ++q;
+        if (q >= end || !Digit(*q)) return false;
+        uint64_t digits = 0;
+        int count = 0, fraction = 0;
+        if (*q == '0') {
+            ++q;
+            count = 1;
+        } else {
+            while (q < end && Digit(*q)) {
+                digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+                ++count;
+            }
+        }
+        const uint64_t whole = digits;
+        bool zeros = true;  // indices and counts: "12.0"
+        if (q < end && *q == '.') {
+            ++q;
+            if (q >= end || !Digit(*q)) return false;
+            while (q < end && Digit(*q)) {
+                zeros &= *q == '0';
+                digits = digits * 10 + static_cast<uint64_t>(*q++ - '0');
+                ++count;
+                ++fraction;
+            }
+        }
+        if (count > 19 || q >= end || (*q != ',' && *q != ']')) return false;
+        if (zeros && whole < (uint64_t{1} << 24)) {
+            const float f = static_cast<float>(whole);
+            out = negative ? -f : f;
+            p = q;
+            return true;
+        }
+        if (digits >= (uint64_t{1} << 53) || fraction > 22) return false;
+        const double d = static_cast<double>(digits) / kPow10[fraction];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        if ((bits & 0x1FFFFFFFu) == 0x10000000u) return false;
+        const float f = static_cast<float>(d);
+        out = negative ? -f : f;
+        p = q;
+        return true;
+    }
+    static bool InArray(const BattleArchives::Cell& cell, int32_t dim) {
+        // The floor of an index lies in [0, dim) exactly when the index does.
+        const float limit = static_cast<float>(dim);
+        return cell[0] >= 0 && cell[0] < limit && cell[1] >= 0 && cell[1] < limit && cell[2] >= 0 && cell[2] < limit;
+    }
+    void Keep(BattleArchives::Cell cell, int32_t dim, BattleArchives::Sparse& cells) {
+        if (!InArray(cell, dim)) {
+            ++faults_.badCells;
+            return;
+        }
+        cell[3] = std::max(cell[3], 0.0f);
+        cells.push_back(cell);
+    }
+    // One entry, at its '['. The writer's compact form "[i,j,k,v]" is read in one sweep.
+    bool ReadCell(int32_t dim, BattleArchives::Sparse& cells) {
+        {
+            const char* q = p_ + 1;
+            BattleArchives::Cell cell{};
+            size_t k = 0;
+            for (; k < 4; ++k) {
+                if (!QuickNumber(q, end_, cell[k]) || *q != (k < 3 ? ',' : ']')) break;
+                ++q;
+            }
+            if (k == 4) {
+                p_ = q;
+                Keep(cell, dim, cells);
+                return true;
+            }
+        }
+        ++p_;
+        if (++depth_ > kMaxDepth) return Fail("the battle archive nests too deep");
+        BattleArchives::Cell cell{};
+        size_t count = 0;
+        bool good = true;
+        if (!Eat(']')) {
+            for (;;) {
+                if (count < 4 && AtNumber()) {
+                    Num n;
+                    if (!Number(n)) return false;
+                    if (const std::optional<float> v = ToFloat(n)) cell[count] = *v;
+                    else good = false;
+                } else {
+                    if (count < 4) good = false;
+                    if (!Skip()) return false;
+                }
+                ++count;
+                if (Eat(',')) continue;
+                if (Eat(']')) break;
+                return Fail();
+            }
+        }
+        --depth_;
+        if (good && count >= 4) Keep(cell, dim, cells);
+        else ++faults_.badCells;
+        return true;
     }
 
     bool Member(std::string_view key, BattleArchives& a) {

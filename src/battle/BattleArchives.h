@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,14 +67,29 @@ struct BattleArchives {
     Sparse curBossRefreshTime;
     Sparse curBossRefreshCount;
 
-    // The archive of a battle as it stands (its level, unit and skill managers included).
-    static BattleArchives FromBattle(const BattleManager& battle);
+    // A dense dim^3 refresh array as the level manager holds it.
+    struct DenseCells {
+        std::span<const float> cells;
+        int32_t dim = 0;
+    };
+    // The six refresh arrays in member order (little time, little count, elite ..., boss ...).
+    using DenseArrays = std::array<DenseCells, 6>;
+
+    // The archive of a battle as it stands (its level, unit and skill managers included; the
+    // refresh arrays only `withCells`).
+    static BattleArchives FromBattle(const BattleManager& battle, bool withCells = true);
     // The JSON text of the live battle (BattleManager::Instance()); "" without one.
     static std::string ConvertToJson();
+    // The same text of `battle`: its refresh arrays are walked once, straight into the text.
+    static std::string BattleJson(const BattleManager& battle);
+    static void AppendBattleJson(const BattleManager& battle, std::string& out);
 
     // One object without indentation, members in the order above.
     std::string ToJson() const;
     void AppendJson(std::string& out) const;
+    // The same text with the six refresh arrays written from `dense` (cells above 0, i outermost,
+    // k innermost, as Sparsify gives them) in place of the record's own lists.
+    void AppendJson(std::string& out, const DenseArrays& dense) const;
     static engine::Outcome<BattleArchives> Parse(std::string_view text);
 
     // The cells of a dense dim^3 array whose value is above 0, i outermost, k innermost.

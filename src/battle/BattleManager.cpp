@@ -327,7 +327,7 @@ void BattleManager::ArchivesProgress() {
         Log::Info("BattleManager: the battle is over; nothing is saved");
         return;
     }
-    const std::string json = BattleArchives::FromBattle(*this).ToJson();
+    const std::string json = BattleArchives::BattleJson(*this);
     CallScript(GL::recordArchivesData, json);
     try {
         LuaManager::CallLuaFunc(script::StorageUtils::Table, script::StorageUtils::setString,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -64,6 +66,43 @@ TEST(ArchiveFloatText, EveryTextReadsBackAsTheSameFloatAndIsAJsonNumber) {
         const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
         ASSERT_TRUE(j.is_number_float()) << text;
         ASSERT_EQ(static_cast<float>(j.get<double>()), v) << text;
+    }
+}
+
+// to_chars' shortest text with the point put in: what the fast formatter must match byte for byte.
+std::string ReferenceFloatText(float v) {
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    std::string text(buf, end);
+    const size_t e = text.find('e');
+    if (text.substr(0, e).find('.') == std::string::npos) text.insert(e == std::string::npos ? text.size() : e, ".0");
+    return text;
+}
+
+TEST(ArchiveFloatText, MatchesTheLibraryShortestFormEverywhere) {
+    std::mt19937 rng(11);
+    std::vector<float> values;
+    // Timers as a battle keeps them, the edges of the integer-arithmetic range, powers of two and
+    // their neighbours, and random bit patterns of every magnitude.
+    std::uniform_real_distribution<float> seconds(0.0f, 120.0f);
+    for (int n = 0; n < 50000; ++n) values.push_back(seconds(rng));
+    for (float edge : {0.1f, 100000.0f, 1.0f, 0.5f, 16.0f, 65536.0f}) {
+        float v = edge;
+        for (int n = 0; n < 200; ++n) v = std::nextafter(v, 0.0f), values.push_back(v);
+        v = edge;
+        for (int n = 0; n < 200; ++n) v = std::nextafter(v, 1e9f), values.push_back(v);
+    }
+    for (int e = -4; e < 17; ++e) values.push_back(std::ldexp(1.0f, e));
+    std::uniform_int_distribution<uint32_t> bits;
+    for (int n = 0; n < 50000; ++n) {
+        const uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (float v : values) {
+        ASSERT_EQ(ArchiveFloatText(v), ReferenceFloatText(v)) << std::hexfloat << v;
+        ASSERT_EQ(ArchiveFloatText(-v), ReferenceFloatText(-v)) << std::hexfloat << -v;
     }
 }
 
@@ -159,6 +198,105 @@ TEST(BattleArchives, SparseArraysKeepOnlyCellsAboveZeroAndRestoreThem) {
     BattleArchives::Densify({{2.7f, 0.2f, 1.9f, 4.5f}}, dim, back);  // indices are floored
     EXPECT_EQ(back[(2 * dim + 0) * dim + 1], 4.5f);
     EXPECT_EQ(std::count(back.begin(), back.end(), 0.0f), dim * dim * dim - 1);
+}
+
+TEST(BattleArchives, WritesTheSameTextStraightFromTheDenseArrays) {
+    // Zeros, negatives, non-finite values and fractions in a wave array and a boss array.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> seconds(0.01f, 40.0f);
+    const auto fill = [&](int32_t dim) {
+        std::vector<float> v(static_cast<size_t>(dim) * dim * dim, 0.0f);
+        for (float& x : v) {
+            const int p = pick(rng);
+            x = p < 5 ? 0.0f : p < 7 ? seconds(rng) : p < 8 ? static_cast<float>(pick(rng) + 1) : p < 9 ? -seconds(rng)
+                                                                                                           : NAN;
+        }
+        v[1] = INFINITY;
+        return v;
+    };
+    const std::vector<std::vector<float>> dense = {fill(50), fill(50), fill(20), fill(20), fill(20),
+                                                   std::vector<float>(8000, 0.0f)};
+    BattleArchives record = KnownArchive();
+    const std::array<BattleArchives::Sparse*, 6> lists = {
+        &record.curLittleRefreshTime, &record.curLittleRefreshCount, &record.curEliteRefreshTime,
+        &record.curEliteRefreshCount, &record.curBossRefreshTime,    &record.curBossRefreshCount};
+    BattleArchives::DenseArrays view{};
+    for (size_t n = 0; n < 6; ++n) {
+        const int32_t dim = n < 2 ? 50 : 20;
+        BattleArchives::Sparsify(dense[n], dim, *lists[n]);
+        view[n] = {dense[n], dim};
+    }
+    std::string text = "kept:";
+    KnownArchive().AppendJson(text, view);
+    EXPECT_EQ(text, "kept:" + record.ToJson());
+    // What it wrote reads back to the same cells.
+    engine::Outcome<BattleArchives> back = BattleArchives::Parse(text.substr(5));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value(), record);
+}
+
+TEST(BattleArchives, ReadsNumbersAsTheLibraryDoes) {
+    // Texts of every shape a number can take in a cell, read through the archive and compared with
+    // from_chars on the same text.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<uint32_t> bits;
+    std::vector<std::string> texts = {"0.1", "0.30000001", "16777217", "16777217.0", "9007199254740993.0",
+                                      "1.00000005960464477539", "0.000000000000000000000001", "3.4028235e38",
+                                      "1e-45", "123456789012345678901234", "-0.0", "2.5E+3", "-17.75"};
+    for (int n = 0; n < 20000; ++n) {
+        uint32_t b = bits(rng) & 0x7FFFFFFFu;
+        if (n % 2) b = 0x3C000000u + b % 0x0C000000u;  // 0.0078 to 2^17: where battles live
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (!std::isfinite(v)) continue;
+        char buf[64];
+        const std::to_chars_result r = n % 3 == 0 ? std::to_chars(buf, buf + sizeof buf, v)
+                                                  : std::to_chars(buf, buf + sizeof buf, static_cast<double>(v),
+                                                                  std::chars_format::fixed, 1 + n % 12);
+        texts.emplace_back(buf, r.ptr);
+    }
+    std::string json = R"({"killBossTime":[)";
+    std::string cells = R"({"curLittleRefreshTime":[)";
+    for (size_t n = 0; n < texts.size(); ++n) {
+        json += (n ? "," : "") + texts[n];
+        cells += std::string(n ? "," : "") + "[0.0,0.0,0.0," + texts[n] + "]";
+    }
+    engine::LogCapture log;
+    engine::Outcome<BattleArchives> list = BattleArchives::Parse(json + "]}");
+    engine::Outcome<BattleArchives> sparse = BattleArchives::Parse(cells + "]}");
+    ASSERT_TRUE(list && sparse);
+    size_t next = 0;
+    for (const std::string& text : texts) {
+        float expected = 0;
+        const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), expected);
+        if (r.ec != std::errc() || !std::isfinite(expected)) continue;  // dropped by both, logged
+        ASSERT_LT(next, list.value().killBossTime.size());
+        EXPECT_EQ(list.value().killBossTime[next], expected) << text;
+        EXPECT_EQ(sparse.value().curLittleRefreshTime[next][3], std::max(expected, 0.0f)) << text;
+        ++next;
+    }
+    EXPECT_EQ(next, list.value().killBossTime.size());
+    EXPECT_EQ(next, sparse.value().curLittleRefreshTime.size());
+}
+
+TEST(BattleArchives, ReadsEntriesInAnyJsonSpelling) {
+    struct Case {
+        const char* json;
+        BattleArchives::Cell cell;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {R"({"curLittleRefreshTime":[ [ 1 , 2 , 3 , 4.5 ] ]})", {1, 2, 3, 4.5f}},
+             {R"({"curLittleRefreshTime":[[1,2,3,4,"more",[5]]]})", {1, 2, 3, 4}},
+             {R"({"curLittleRefreshTime":[[1e1,2E0,0.3e1,25e-1]]})", {10, 2, 3, 2.5f}},
+             {R"({"curLittleRefreshTime":[[-0.0,0.5,49.99,7]]})", {-0.0f, 0.5f, 49.99f, 7}},
+         }) {
+        engine::LogCapture log;
+        engine::Outcome<BattleArchives> a = BattleArchives::Parse(c.json);
+        ASSERT_TRUE(a) << c.json;
+        EXPECT_EQ(a.value().curLittleRefreshTime, (BattleArchives::Sparse{c.cell})) << c.json;
+        EXPECT_FALSE(log.ContainsSubstring("dropped")) << c.json;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,6 +435,8 @@ TEST_F(BattleArchivesTest, TheClockIsSavedInWholeSecondsAndTheBattleResumesFromI
     battle->UnitMgr()->Player()->curReRandomCount = 2;
     battle->ArchivesProgress();
     const std::string saved = Stored();
+    // Written from the level manager's dense arrays, it is the text of the full record.
+    EXPECT_EQ(saved, BattleArchives::FromBattle(*battle).ToJson());
     EXPECT_NE(saved.find("\"curTime\":125.0,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"curLittleRefreshTime\":[[2.0,0.0,1.0,4.5]]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"rewardDic\":{\"2\":{\"1002\":150}}"), std::string::npos) << saved;
