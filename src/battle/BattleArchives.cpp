@@ -16,6 +16,7 @@
 #include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
 #include "foundation/Log.h"
+#include "foundation/TextCodec.h"
 
 namespace horde::battle {
 
@@ -621,23 +622,6 @@ std::optional<float> ToFloat(const Num& n) {
     return f;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // A strict JSON reader made for the archive's shape: it fills the record as it reads (no document
 // is built, a number is converted once) and skips, depth-limited, whatever it does not know.
@@ -784,7 +768,7 @@ private:
                     } else if (cp >= 0xDC00 && cp < 0xE000) {
                         return Fail();
                     }
-                    AppendUtf8(out, cp);
+                    foundation::AppendUtf8(out, static_cast<char32_t>(cp));
                     break;
                 }
                 default: return Fail();
