@@ -33,8 +33,8 @@ bool BaseContext::Init(AtlasContext* atlasContext) {
 }
 
 HUDVertexInfo* BaseContext::NewVertex() {
-    m_vertexStore.push_back(std::make_unique<HUDVertexInfo>());
-    return m_vertexStore.back().get();
+    if (m_vertexCount % kVertexBlock == 0) m_vertexBlocks.push_back(std::make_unique<HUDVertexInfo[]>(kVertexBlock));
+    return &m_vertexBlocks.back()[m_vertexCount++ % kVertexBlock];
 }
 
 void BaseContext::RefreshVertex(HUDVertexInfo& v, int32_t spriteId, int32_t width, int32_t height) const {
@@ -145,7 +145,8 @@ void BaseContext::Release() {
     m_atlasContext = nullptr;
     if (m_mesh) m_mesh->Release();
     m_titles.clear();
-    m_vertexStore.clear();
+    m_vertexBlocks.clear();
+    m_vertexCount = 0;
     m_projection.clear();
 }
 

@@ -88,7 +88,12 @@ protected:
     std::vector<Projection> m_projection;
     uint32_t m_projectionStamp = 0;
     TitleMap<HUDTitle> m_titles;
-    std::vector<std::unique_ptr<HUDVertexInfo>> m_vertexStore;
+    // Quads are made in blocks, so the ones made together sit together: the rebuild and the
+    // per-frame walk read tens of thousands of them a frame, and scattered ones cost a cache miss
+    // each. A block never moves, so the pointers handed out stay valid.
+    static constexpr size_t kVertexBlock = 256;
+    std::vector<std::unique_ptr<HUDVertexInfo[]>> m_vertexBlocks;
+    size_t m_vertexCount = 0;
 };
 
 }  // namespace horde::hud

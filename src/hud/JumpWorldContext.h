@@ -45,7 +45,7 @@ public:
     size_t idleTitles() const { return m_titlePool.size(); }
     size_t idleQuads() const { return m_vertexPool.size(); }
     size_t titlesMade() const { return m_titleStore.size(); }
-    size_t quadsMade() const { return m_vertexStore.size(); }
+    size_t quadsMade() const { return m_vertexCount; }
 
 private:
     HUDJumpWorldTitle* BeginTitle(JumpWorldType type, engine::Transform* target, float offsetY, float now);
