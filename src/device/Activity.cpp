@@ -77,6 +77,7 @@ JavaResult Activity::CallStatic(std::string_view className, std::string_view met
 
 JavaResult Activity::Invoke(std::string_view method, const std::vector<JavaArg>& args, Returns returns) {
     std::vector<std::string> texts;
+    texts.reserve(args.size());
     for (const auto& a : args) texts.push_back(ArgText(a));
     if (auto failure = Enter(method, std::move(texts))) return JavaResult::Raise(*failure);
 

@@ -1,5 +1,6 @@
 #include "hud/BaseContext.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -32,8 +33,8 @@ bool BaseContext::Init(AtlasContext* atlasContext) {
 }
 
 HUDVertexInfo* BaseContext::NewVertex() {
-    m_vertexStore.push_back(std::make_unique<HUDVertexInfo>());
-    return m_vertexStore.back().get();
+    if (m_vertexCount % kVertexBlock == 0) m_vertexBlocks.push_back(std::make_unique<HUDVertexInfo[]>(kVertexBlock));
+    return &m_vertexBlocks.back()[m_vertexCount++ % kVertexBlock];
 }
 
 void BaseContext::RefreshVertex(HUDVertexInfo& v, int32_t spriteId, int32_t width, int32_t height) const {
@@ -72,27 +73,59 @@ bool BaseContext::AnyShown() const {
 }
 
 void BaseContext::UpdateMesh(const HudFrame& frame) {
-    if (!m_mesh) return;
-    bool anyShown = false;
-    for (const auto& [id, title] : m_titles) {
-        if (!title->Show) continue;
-        anyShown = true;
-        for (HUDVertexInfo* v : title->VertexList) m_mesh->PushHUDVertex(v);
-    }
-    if (anyShown && frame.battleCamera != nullptr && frame.uiCamera != nullptr) {
-        for (const auto& [id, title] : m_titles) {
-            if (title->Show) SyncPosition(*title, *frame.battleCamera, *frame.uiCamera);
-        }
-    }
-    if (anyShown) m_mesh->SetMeshDirty();
-    m_mesh->UpdateLogic();
+    UpdateMeshWith(frame, [](int32_t, HUDTitle&) {});
 }
 
+bool BaseContext::BeginProjection(const HudFrame& frame) {
+    if (frame.battleCamera == nullptr || frame.uiCamera == nullptr) return false;
+    if (m_projection.empty()) m_projection.resize(kProjectionCells);
+    if (++m_projectionStamp == 0) {
+        for (Projection& p : m_projection) p.stamp = 0;
+        m_projectionStamp = 1;
+    }
+    return true;
+}
+
+namespace {
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+}  // namespace
+
 void BaseContext::SyncPosition(HUDTitle& title, const engine::Camera& battle, const engine::Camera& ui) {
-    if (const engine::Transform* target = title.FollowTarget.Get()) title.FollowPos = target->position();
+    const engine::ObjectId id = title.FollowTarget.Id();
+    Projection* cell = nullptr;
+    if (id && !m_projection.empty()) {
+        cell = &m_projection[id.index & (kProjectionCells - 1)];
+        if (cell->stamp != m_projectionStamp || !(cell->target == id)) {
+            const engine::Transform* target = title.FollowTarget.Get();
+            cell->target = id;
+            cell->stamp = m_projectionStamp;
+            cell->alive = target != nullptr;
+            if (target) cell->position = target->position();
+            cell->projected = false;
+        }
+        if (cell->alive) title.FollowPos = cell->position;
+    } else if (const engine::Transform* target = title.FollowTarget.Get()) {
+        title.FollowPos = target->position();
+    }
     const Vector3 world = title.FollowPos + Vector3{title.OffsetX, title.OffsetY, 0};
-    const Vector3 screen = battle.WorldToScreenPoint(world);
-    const Vector3 anchor = ui.ScreenToWorldPoint(screen);
+    Vector3 screen, anchor;
+    if (cell && cell->projected && SameBits(cell->world, world)) {
+        screen = cell->screen;
+        anchor = cell->anchor;
+    } else {
+        screen = battle.WorldToScreenPoint(world);
+        anchor = ui.ScreenToWorldPoint(screen);
+        if (cell) {
+            cell->projected = true;
+            cell->world = world;
+            cell->screen = screen;
+            cell->anchor = anchor;
+        }
+    }
     title.WorldPos = anchor;
     title.ScreenPos = screen;
     for (HUDVertexInfo* v : title.VertexList) {
@@ -112,7 +145,9 @@ void BaseContext::Release() {
     m_atlasContext = nullptr;
     if (m_mesh) m_mesh->Release();
     m_titles.clear();
-    m_vertexStore.clear();
+    m_vertexBlocks.clear();
+    m_vertexCount = 0;
+    m_projection.clear();
 }
 
 }  // namespace horde::hud

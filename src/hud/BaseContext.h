@@ -43,15 +43,57 @@ public:
     virtual void Release();
 
 protected:
+    // The cycle with a context's own per-title step fused in: `step(id, title)` runs on every
+    // title in map order and may hide it; a title still shown then has its quads pushed and is
+    // reprojected. Each title only touches its own quads, so this leaves what running the step
+    // over all titles and then the cycle would, in one pass over the quads instead of three.
+    template <typename Step>
+    void UpdateMeshWith(const HudFrame& frame, Step&& step) {
+        if (!m_mesh) return;
+        const bool project = BeginProjection(frame);
+        bool anyShown = false;
+        for (const auto& [id, title] : m_titles) {
+            step(id, *title);
+            if (!title->Show) continue;
+            anyShown = true;
+            for (HUDVertexInfo* v : title->VertexList) m_mesh->PushHUDVertex(v);
+            if (project) SyncPosition(*title, *frame.battleCamera, *frame.uiCamera);
+        }
+        if (anyShown) m_mesh->SetMeshDirty();
+        m_mesh->UpdateLogic();
+    }
+    // Opens the frame's projection cache; false without both cameras (titles keep their places).
+    bool BeginProjection(const HudFrame& frame);
     HUDVertexInfo* NewVertex();
     void SyncPosition(HUDTitle& title, const engine::Camera& battle, const engine::Camera& ui);
     // Drops every reference the render pass holds to this context's mesh.
     void ForgetMeshInPass();
 
+    // Where one followed object was found this frame and where its last anchor projected to.
+    // Many titles follow one object (every number a monster takes floats over it), and within a
+    // frame neither the object nor the cameras move, so each object is resolved and each anchor
+    // projected once; the results are the very values the direct path computes.
+    struct Projection {
+        engine::ObjectId target{};
+        uint32_t stamp = 0;  // the frame it was filled in
+        bool alive = false;
+        Vector3 position;  // the target's, when alive
+        bool projected = false;
+        Vector3 world, screen, anchor;
+    };
+    static constexpr size_t kProjectionCells = 1024;  // direct-mapped by the target's slot
+
     AtlasContext* m_atlasContext = nullptr;
     std::unique_ptr<HUDRenderMesh> m_mesh;
+    std::vector<Projection> m_projection;
+    uint32_t m_projectionStamp = 0;
     TitleMap<HUDTitle> m_titles;
-    std::vector<std::unique_ptr<HUDVertexInfo>> m_vertexStore;
+    // Quads are made in blocks, so the ones made together sit together: the rebuild and the
+    // per-frame walk read tens of thousands of them a frame, and scattered ones cost a cache miss
+    // each. A block never moves, so the pointers handed out stay valid.
+    static constexpr size_t kVertexBlock = 256;
+    std::vector<std::unique_ptr<HUDVertexInfo[]>> m_vertexBlocks;
+    size_t m_vertexCount = 0;
 };
 
 }  // namespace horde::hud

@@ -1,6 +1,7 @@
 #include "hud/JumpWorldContext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -200,37 +201,51 @@ void JumpWorldContext::ShowJumpWorld(JumpWorldType type, engine::Transform* targ
     FinishTitle(title);
 }
 
-void JumpWorldContext::PlayAnimation(HUDJumpWorldTitle& title, const HudFrame& frame) {
-    bool exists = false;
-    const SpriteConfig& config = m_atlasContext->GetSpriteConfig(static_cast<JumpWorldType>(title.JPType), exists);
-    if (!exists) return;
-    const AnimationAttribute& curves = m_atlasContext->GetAnimation(config.AnimationName);
-    const float t = frame.time - title.BeginTime;
-    const uint8_t alpha = AlphaOf(curves.AlphaCurve.Evaluate(t));
-    const float s = curves.ScaleCurve.Evaluate(t) * 5 * (static_cast<float>(frame.screenWidth) / kReferenceScreenWidth);
-    const Vector2 move{s * curves.MoveXCurve.Evaluate(t), s * curves.MoveYCurve.Evaluate(t)};
-    for (HUDVertexInfo* v : title.VertexList) {
-        v->Move = move;
-        v->Scale = s;
-        v->SetAlpha(alpha);
+JumpWorldContext::KindPose& JumpWorldContext::PoseOf(int32_t kind, KindPose (&poses)[kPosedKinds], KindPose& spare) {
+    KindPose& pose = kind >= 0 && kind < kPosedKinds ? poses[kind] : spare;
+    if (!pose.resolved || &pose == &spare) {
+        pose = KindPose{};
+        pose.resolved = true;
+        const SpriteConfig& config = m_atlasContext->GetSpriteConfig(static_cast<JumpWorldType>(kind), pose.exists);
+        if (pose.exists) pose.curves = &m_atlasContext->GetAnimation(config.AnimationName);
     }
-    m_mesh->SetMeshDirty();
+    return pose;
+}
+
+bool JumpWorldContext::PlayAnimation(HUDJumpWorldTitle& title, const HudFrame& frame, KindPose& pose) {
+    if (!pose.exists) return false;
+    if (!pose.posed || std::bit_cast<uint32_t>(pose.beginTime) != std::bit_cast<uint32_t>(title.BeginTime)) {
+        const AnimationAttribute& curves = *pose.curves;
+        const float t = frame.time - title.BeginTime;
+        pose.alpha = AlphaOf(curves.AlphaCurve.Evaluate(t));
+        pose.scale = curves.ScaleCurve.Evaluate(t) * 5 * (static_cast<float>(frame.screenWidth) / kReferenceScreenWidth);
+        pose.move = {pose.scale * curves.MoveXCurve.Evaluate(t), pose.scale * curves.MoveYCurve.Evaluate(t)};
+        pose.beginTime = title.BeginTime;
+        pose.posed = true;
+    }
+    for (HUDVertexInfo* v : title.VertexList) {
+        v->Move = pose.move;
+        v->Scale = pose.scale;
+        v->SetAlpha(pose.alpha);
+    }
+    return true;
 }
 
 void JumpWorldContext::UpdateMesh(const HudFrame& frame) {
     if (!m_mesh || m_atlasContext == nullptr) return;
-    for (const auto& [id, title] : m_titles) {
-        HUDJumpWorldTitle& jump = *Jump(title);
+    KindPose poses[kPosedKinds];
+    KindPose spare;
+    UpdateMeshWith(frame, [&](int32_t id, HUDTitle& title) {
+        HUDJumpWorldTitle& jump = *Jump(&title);
         if (jump.Show) {
             if (frame.time - jump.BeginTime > jump.ShowTime) {
                 jump.Show = false;
-            } else {
-                PlayAnimation(jump, frame);
+            } else if (PlayAnimation(jump, frame, PoseOf(jump.JPType, poses, spare))) {
+                m_mesh->SetMeshDirty();
             }
         }
         if (!jump.Show) m_invalidTitleId.push_back(id);
-    }
-    BaseContext::UpdateMesh(frame);
+    });
     if (m_mesh->MeshDirty()) UIBattleHudPass::JumpWorldMesh = m_mesh.get();
 
     if (m_invalidTitleId.empty()) return;

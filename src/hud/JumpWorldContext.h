@@ -14,6 +14,7 @@
 namespace horde::hud {
 
 struct SpriteConfig;
+struct AnimationAttribute;
 
 class JumpWorldContext final : public BaseContext {
 public:
@@ -44,13 +45,29 @@ public:
     size_t idleTitles() const { return m_titlePool.size(); }
     size_t idleQuads() const { return m_vertexPool.size(); }
     size_t titlesMade() const { return m_titleStore.size(); }
-    size_t quadsMade() const { return m_vertexStore.size(); }
+    size_t quadsMade() const { return m_vertexCount; }
 
 private:
     HUDJumpWorldTitle* BeginTitle(JumpWorldType type, engine::Transform* target, float offsetY, float now);
     void AddQuad(HUDTitle& title, int32_t spriteId);
     void FinishTitle(HUDJumpWorldTitle* title);
-    void PlayAnimation(HUDJumpWorldTitle& title, const HudFrame& frame);
+    // One kind's settings, looked up once a frame, and the pose its curves gave for the last
+    // start time asked: the words shown in one frame share their start, so a crowd of them
+    // evaluates its curves once.
+    struct KindPose {
+        bool resolved = false;
+        bool exists = false;
+        const AnimationAttribute* curves = nullptr;
+        bool posed = false;
+        float beginTime = 0;
+        uint8_t alpha = 0;
+        float scale = 0;
+        Vector2 move;
+    };
+    static constexpr int32_t kPosedKinds = 8;  // kinds below this are kept per frame
+    // False when the title's kind has no settings (nothing animated).
+    bool PlayAnimation(HUDJumpWorldTitle& title, const HudFrame& frame, KindPose& pose);
+    KindPose& PoseOf(int32_t kind, KindPose (&poses)[kPosedKinds], KindPose& spare);
     HUDJumpWorldTitle* Jump(HUDTitle* t) const { return static_cast<HUDJumpWorldTitle*>(t); }  // every title here is one
 
     std::vector<std::unique_ptr<HUDJumpWorldTitle>> m_titleStore;

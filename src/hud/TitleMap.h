@@ -63,7 +63,8 @@ private:
     void Reindex() {
         index_.clear();
         for (size_t i = 0; i < entries_.size(); ++i) index_.emplace_back(entries_[i].first, i);
-        std::sort(index_.begin(), index_.end());
+        // Ids handed out upward arrive in order: the common case needs no sort.
+        if (!std::is_sorted(index_.begin(), index_.end())) std::sort(index_.begin(), index_.end());
     }
 
     std::vector<Entry> entries_;

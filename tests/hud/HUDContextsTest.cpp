@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "HudFixture.h"
 #include "engine/core/Debug.h"
@@ -273,5 +274,65 @@ TEST(HUDBehaviour, AFailedInitLeavesEveryEntryPointInert) {
         scene.hud->Update();
         EXPECT_TRUE(log.ContainsSubstring("HUDBehaviour.ShowJumpWorld: the display is not initialised")) << c.what;
         EXPECT_EQ(scene.hud->HPContext(), nullptr);
+    }
+}
+
+// Words share what they can within a frame (one projection per followed object, one pose per
+// start time and kind). Against the direct computation for every word: several words over one
+// object at different heights and start times, objects that move between frames, one destroyed.
+TEST_F(HudTest, SharedProjectionsAndPosesMatchTheDirectComputationForEveryWord) {
+    scene.animation->DefaultAnimation.AlphaCurve = {{0, 1}, {1, 0}};
+    scene.animation->DefaultAnimation.ScaleCurve = {{0, 1}, {0.2f, 1.5f}, {1, 1}};
+    scene.animation->DefaultAnimation.MoveYCurve = {{0, 0}, {1, 40}};
+    std::vector<horde::engine::Transform*> targets;
+    for (int i = 0; i < 3; ++i) {
+        targets.push_back(scene.world->CreateGameObject("monster")->transform());
+        targets.back()->SetPosition({9.0f + static_cast<float>(i), 0.5f * static_cast<float>(i), 0});
+    }
+    struct Shown {
+        int32_t id;
+        size_t target;  // 3: none
+        float offsetY;
+        float begin;
+    };
+    std::vector<Shown> shown;
+    auto show = [&](size_t target, float offsetY, float begin) {
+        jp().ShowJumpWorld(JumpWorldType::WHITE, target < 3 ? targets[target] : nullptr, -12, offsetY, begin);
+        shown.push_back({jp().TitleId, target, offsetY, begin});
+    };
+    for (float begin : {0.0f, 0.1f})
+        for (size_t t = 0; t < 4; ++t)
+            for (float offsetY : {0.0f, 0.5f}) show(t, offsetY, begin);
+
+    Vector3 last[3];
+    for (int frame = 0; frame < 3; ++frame) {
+        const float now = 0.2f + 0.1f * static_cast<float>(frame);
+        if (frame == 1) targets[1]->SetPosition({12, -1, 0});
+        if (frame == 2) {
+            last[2] = targets[2]->position();
+            scene.world->DestroyImmediate(targets[2]->gameObject());
+            targets[2] = nullptr;
+        }
+        for (size_t t = 0; t < 3; ++t)
+            if (targets[t]) last[t] = targets[t]->position();
+        jp().UpdateMesh(scene.Frame(now));
+        const AnimationAttribute& curves = scene.animation->DefaultAnimation;
+        for (const Shown& s : shown) {
+            const HUDTitle* title = jp().GetTitles().Find(s.id);
+            ASSERT_NE(title, nullptr) << s.id;
+            const Vector3 followed = s.target < 3 ? last[s.target] : Vector3{};
+            const Vector3 screen = scene.battleCamera->WorldToScreenPoint(followed + Vector3{0, s.offsetY, 0});
+            const Vector3 anchor = scene.uiCamera->ScreenToWorldPoint(screen);
+            const float t = now - s.begin;
+            const float scale = curves.ScaleCurve.Evaluate(t) * 5;
+            const auto alpha = static_cast<uint8_t>(static_cast<double>(curves.AlphaCurve.Evaluate(t)) * 255.0 + 0.5);
+            EXPECT_EQ(title->WorldPos, anchor) << frame << " " << s.id;
+            for (const HUDVertexInfo* v : title->VertexList) {
+                EXPECT_EQ(v->ScreenPos, (Vector2{screen.x, screen.y})) << frame << " " << s.id;
+                EXPECT_EQ(v->Scale, scale) << frame << " " << s.id;
+                EXPECT_EQ(v->Move, (Vector2{0, scale * curves.MoveYCurve.Evaluate(t)})) << frame << " " << s.id;
+                EXPECT_EQ(v->clrLU.a, alpha) << frame << " " << s.id;
+            }
+        }
     }
 }

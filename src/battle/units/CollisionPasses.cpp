@@ -333,6 +333,19 @@ std::vector<CollisionPasses::Contact>& CollisionPasses::SetOf(uint32_t slot) {
 }
 
 namespace {
+// Room a contact set gets on its first contact. A monster in a crowd of orbiting bullets touches
+// dozens of them within a bullet's life, and stale pairs stay until a partner leaves; sets that
+// grew one doubling at a time kept reaching new sizes long after the battle was steady. Slots are
+// reused, so the room is taken once per slot.
+constexpr size_t kContactsReserved = 64;
+template <typename C>
+void Push(std::vector<C>& set, C c) {
+    if (set.capacity() == 0) set.reserve(kContactsReserved);
+    set.push_back(c);
+}
+}  // namespace
+
+namespace {
 template <typename C>
 auto FindGuid(C& set, int32_t guid) {
     return std::find_if(set.begin(), set.end(), [guid](const auto& c) { return c.guid == guid; });
@@ -361,9 +374,9 @@ void CollisionPasses::DealCollisionPair(UnitInstance& a, UnitInstance& b) {
         b.OnCollisionStay(a);
         return;
     }
-    setA.push_back({b.Guid, sb});
+    Push(setA, Contact{b.Guid, sb});
     std::vector<Contact>& setB = contacts_[sb];
-    if (FindGuid(setB, a.Guid) == setB.end()) setB.push_back({a.Guid, sa});
+    if (FindGuid(setB, a.Guid) == setB.end()) Push(setB, Contact{a.Guid, sa});
     Record(CollisionEvent::Kind::Enter, a, b);
     a.OnCollisionEnter(b);
     b.OnCollisionEnter(a);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include "battle/units/PlayerInstance.h"
 #include "battle/units/SkillManager.h"
@@ -279,9 +281,14 @@ void SkillInstance::UseSkill(UnitInstance* target) {
         default: break;
     }
 
-    if (mgr_.logCasts && units)
-        Log::Info("skill {0} (row {1}) cast by unit {2}; units spawned so far: {3}, bullets in flight: {4}", Guid,
-                  row.id, FromUnitGuid, spawnCount, units->GetBulletInstanceList().size());
+    if (mgr_.logCasts && units) {
+        // Formatted in place: the line is short and a battle casts many times a second.
+        fmt::memory_buffer line;
+        fmt::format_to(std::back_inserter(line),
+                       "skill {0} (row {1}) cast by unit {2}; units spawned so far: {3}, bullets in flight: {4}", Guid,
+                       row.id, FromUnitGuid, spawnCount, units->GetBulletInstanceList().size());
+        Log::Info(std::string_view(line.data(), line.size()));
+    }
     if (row.skillSound > 0) {
         const IntList& limited = services->SoundSkillIds();
         bool play = true;

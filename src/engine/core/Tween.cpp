@@ -82,8 +82,7 @@ Tweens::Entry* Tweens::Find(TweenId id) {
 
 const Tweens::Entry* Tweens::Find(TweenId id) const { return const_cast<Tweens*>(this)->Find(id); }
 
-TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
-    if (!apply) return {};
+uint32_t Tweens::Start(Kind kind, TweenDef& def) {
     if (!(def.duration >= 0) || !std::isfinite(def.duration)) def.duration = 0;
     if (!(def.delay >= 0) || !std::isfinite(def.delay)) def.delay = 0;
     if (def.loops == 0) def.loops = 1;
@@ -103,7 +102,7 @@ TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
     if (nextSerial_ == 0) nextSerial_ = 1;
     Entry& e = slots_[slot];
     e.serial = serial;
-    e.apply = std::move(apply);
+    e.kind = kind;
     e.def = std::move(def);
     e.elapsed = 0;
     e.loopsDone = 0;
@@ -113,7 +112,7 @@ TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
     e.slot = slot;
     e.order = ++started_count_;
     if (e.def.target) {
-        Chain& c = byTarget_[e.def.target];
+        Chain& c = ChainFor(e.def.target);
         if (c.tail == kNone) {
             c.head = c.tail = slot;
         } else {
@@ -124,17 +123,63 @@ TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
     }
     (ticking_ ? started_ : active_).push_back(slot);
     ++live_;
-    return {(uint64_t{serial} << 32) | (uint64_t{slot} + 1)};
+    return slot;
+}
+
+TweenId Tweens::IdOf(uint32_t slot) const {
+    return {(uint64_t{slots_[slot].serial} << 32) | (uint64_t{slot} + 1)};
+}
+
+TweenId Tweens::Play(std::function<void(float)> apply, TweenDef def) {
+    if (!apply) return {};
+    const uint32_t slot = Start(Kind::Progress, def);
+    slots_[slot].apply = std::move(apply);
+    return IdOf(slot);
+}
+
+TweenId Tweens::Float(std::function<void(float)> setter, float from, float to, TweenDef def) {
+    if (!setter) return {};
+    const uint32_t slot = Start(Kind::Float, def);
+    Entry& e = slots_[slot];
+    e.apply = std::move(setter);
+    e.from = {from, 0, 0};
+    e.to = {to, 0, 0};
+    return IdOf(slot);
 }
 
 TweenId Tweens::Scale(Transform* transform, Vector3 to, TweenDef def) {
     if (!transform) return {};
     if (!def.target && transform->gameObject()) def.target = transform->gameObject()->Id();
-    Handle<Transform> h(transform);
-    Vector3 from = transform->localScale();
-    return Play([h, from, to](float t) {
-        if (Transform* tr = h.Get()) tr->SetLocalScale(Lerp(from, to, t));
-    }, std::move(def));
+    const uint32_t slot = Start(Kind::Scale, def);
+    Entry& e = slots_[slot];
+    e.transform = Handle<Transform>(transform);
+    e.from = transform->localScale();
+    e.to = to;
+    return IdOf(slot);
+}
+
+TweenId Tweens::Move(Transform* transform, Vector3 to, TweenDef def) {
+    if (!transform) return {};
+    if (!def.target && transform->gameObject()) def.target = transform->gameObject()->Id();
+    const uint32_t slot = Start(Kind::Move, def);
+    Entry& e = slots_[slot];
+    e.transform = Handle<Transform>(transform);
+    e.from = transform->localPosition();
+    e.to = to;
+    return IdOf(slot);
+}
+
+void Tweens::Apply(Entry& e, float progress) {
+    switch (e.kind) {
+        case Kind::Progress: e.apply(progress); return;
+        case Kind::Float: e.apply(Lerp(e.from.x, e.to.x, progress)); return;
+        case Kind::Scale:
+            if (Transform* tr = e.transform.Get()) tr->SetLocalScale(Lerp(e.from, e.to, progress));
+            return;
+        case Kind::Move:
+            if (Transform* tr = e.transform.Get()) tr->SetLocalPosition(Lerp(e.from, e.to, progress));
+            return;
+    }
 }
 
 bool Tweens::IsPlaying(TweenId id) const {
@@ -149,7 +194,7 @@ void Tweens::Finish(Entry& e, bool complete) {
     Unchain(e.slot);
     if (complete && (!e.def.target || IsAlive(e.def.target))) {
         bool endAtStart = e.def.loopType == LoopType::Yoyo && e.def.loops > 0 && e.def.loops % 2 == 0;
-        e.apply(Evaluate(e.def.ease, endAtStart ? 0.0f : 1.0f));
+        Apply(e, Evaluate(e.def.ease, endAtStart ? 0.0f : 1.0f));
         if (e.def.onComplete) e.def.onComplete();
     }
 }
@@ -160,13 +205,13 @@ void Tweens::Kill(TweenId id, bool complete) {
 
 int Tweens::KillByTarget(ObjectId target, bool complete) {
     if (!target) return 0;
-    auto it = byTarget_.find(target);
-    if (it == byTarget_.end()) return 0;
+    const size_t cell = CellOf(target);
+    if (cell == chains_.size()) return 0;
     int n = 0;
     // Oldest first. A completion callback may start tweens on the same target: they join the
     // chain's tail, newer than this walk, and survive it.
     uint64_t limit = started_count_;
-    for (uint32_t s = it->second.head; s != kNone;) {
+    for (uint32_t s = chains_[cell].chain.head; s != kNone;) {
         Entry& e = slots_[s];
         if (e.order > limit) break;
         uint32_t next = e.nextOfTarget;
@@ -180,15 +225,15 @@ int Tweens::KillByTarget(ObjectId target, bool complete) {
 }
 
 int Tweens::RestartByTarget(ObjectId target) {
-    auto it = target ? byTarget_.find(target) : byTarget_.end();
-    if (it == byTarget_.end()) return 0;
+    const size_t cell = target ? CellOf(target) : chains_.size();
+    if (cell == chains_.size()) return 0;
     int n = 0;
-    for (uint32_t s = it->second.head; s != kNone; s = slots_[s].nextOfTarget) {
+    for (uint32_t s = chains_[cell].chain.head; s != kNone; s = slots_[s].nextOfTarget) {
         Entry& e = slots_[s];
         if (e.dead) continue;
         e.elapsed = 0;
         e.loopsDone = 0;
-        e.apply(Evaluate(e.def.ease, 0));
+        Apply(e, Evaluate(e.def.ease, 0));
         ++n;
     }
     return n;
@@ -208,14 +253,14 @@ void Tweens::Unchain(uint32_t slot) {
     Entry& e = slots_[slot];
     if (!e.chained) return;
     e.chained = false;
-    auto it = byTarget_.find(e.def.target);
-    if (it == byTarget_.end()) return;
-    Chain& c = it->second;
+    const size_t cell = CellOf(e.def.target);
+    if (cell == chains_.size()) return;
+    Chain& c = chains_[cell].chain;
     if (e.prevOfTarget != kNone) slots_[e.prevOfTarget].nextOfTarget = e.nextOfTarget;
     else c.head = e.nextOfTarget;
     if (e.nextOfTarget != kNone) slots_[e.nextOfTarget].prevOfTarget = e.prevOfTarget;
     else c.tail = e.prevOfTarget;
-    if (c.head == kNone) byTarget_.erase(it);
+    if (c.head == kNone) EraseChain(cell);
 }
 
 void Tweens::Release(uint32_t slot) {
@@ -223,9 +268,71 @@ void Tweens::Release(uint32_t slot) {
     Entry& e = slots_[slot];
     e.serial = 0;
     e.apply = nullptr;
+    e.transform.Reset();
     e.def = TweenDef{};
     e.prevOfTarget = e.nextOfTarget = kNone;
     free_.push_back(slot);
+}
+
+namespace {
+size_t HashOf(ObjectId id) {
+    // A 64-bit mix (splitmix's finaliser): handles' indices are small and dense, and linear
+    // probing wants their cells spread.
+    uint64_t x = id.Packed();
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return static_cast<size_t>(x);
+}
+}  // namespace
+
+size_t Tweens::CellOf(ObjectId target) const {
+    const size_t n = chains_.size();
+    if (n == 0) return n;
+    for (size_t i = HashOf(target) & (n - 1);; i = (i + 1) & (n - 1)) {
+        if (chains_[i].key == target) return i;
+        if (!chains_[i].key) return n;
+    }
+}
+
+Tweens::Chain& Tweens::ChainFor(ObjectId target) {
+    if (const size_t cell = CellOf(target); cell != chains_.size()) return chains_[cell].chain;
+    if ((chainCount_ + 1) * 2 > chains_.size()) {
+        std::vector<ChainCell> old = std::move(chains_);
+        chains_.assign(old.empty() ? 16 : old.size() * 2, ChainCell{});
+        for (const ChainCell& c : old)
+            if (c.key) {
+                size_t i = HashOf(c.key) & (chains_.size() - 1);
+                while (chains_[i].key) i = (i + 1) & (chains_.size() - 1);
+                chains_[i] = c;
+            }
+    }
+    const size_t mask = chains_.size() - 1;
+    size_t i = HashOf(target) & mask;
+    while (chains_[i].key) i = (i + 1) & mask;
+    chains_[i].key = target;
+    chains_[i].chain = Chain{};
+    ++chainCount_;
+    return chains_[i].chain;
+}
+
+void Tweens::EraseChain(size_t cell) {
+    // Backward shift: pull later members of the probe run into the hole, so lookups never need
+    // tombstones and the table never has to be rebuilt to shed them.
+    const size_t mask = chains_.size() - 1;
+    size_t hole = cell;
+    for (size_t i = (hole + 1) & mask; chains_[i].key; i = (i + 1) & mask) {
+        const size_t home = HashOf(chains_[i].key) & mask;
+        // Movable when its home is not inside (hole, i], cyclically.
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            chains_[hole] = chains_[i];
+            hole = i;
+        }
+    }
+    chains_[hole] = ChainCell{};
+    --chainCount_;
 }
 
 void Tweens::Init() {
@@ -235,7 +342,8 @@ void Tweens::Init() {
         free_.clear();
         active_.clear();
         started_.clear();
-        byTarget_.clear();
+        chains_.assign(chains_.size(), ChainCell{});
+        chainCount_ = 0;
         live_ = 0;
     }
 }
@@ -284,7 +392,7 @@ void Tweens::TickOne(Entry& entry, float deltaTime, float unscaledDeltaTime) {
     }
     bool reverse = e->def.loopType == LoopType::Yoyo && (e->loopsDone % 2 == 1);
     float progress = reverse ? 1 - t : t;
-    e->apply(Evaluate(e->def.ease, progress));
+    Apply(*e, Evaluate(e->def.ease, progress));
     // One step notice per frame that finished loops: a script wants to hear that a loop ended, not
     // to be called millions of times for a loop far shorter than the frame.
     if (stepsDone > 0 && !e->dead && e->def.onStepComplete) e->def.onStepComplete();

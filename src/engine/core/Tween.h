@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -58,12 +57,14 @@ public:
         return Play([from, to, setter = std::move(setter)](float t) { setter(Lerp(from, to, t)); }, std::move(def));
     }
 
-    // A float through a setter (a material property, a camera's field of view ...).
-    TweenId Float(std::function<void(float)> setter, float from, float to, TweenDef def) {
-        return To<float>(from, to, [setter = std::move(setter)](const float& v) { setter(v); }, std::move(def));
-    }
-    // The transform's local scale from where it is now; bound to its object unless def names a target.
+    // A float through a setter (a material property, a camera's field of view ...). The engine
+    // keeps from and to itself, so only the setter is type-erased.
+    TweenId Float(std::function<void(float)> setter, float from, float to, TweenDef def);
+    // The transform's local scale (Scale) or local position (Move) from where it is now; bound to
+    // its object unless def names a target. Kept as plain records: starting one allocates nothing
+    // once the engine has seen as many tweens at once.
     TweenId Scale(Transform* transform, Vector3 to, TweenDef def);
+    TweenId Move(Transform* transform, Vector3 to, TweenDef def);
 
     bool IsPlaying(TweenId id) const;
     // Restarts the live tweens of the target from their beginning (delay included); how many.
@@ -93,9 +94,16 @@ private:
     // tweens while the tick holds a reference. The tweens of one target are chained through their
     // slots, so killing a target's tweens costs what that target has, not what the engine has.
     static constexpr uint32_t kNone = UINT32_MAX;
+    // What a tween drives. The common transform and float kinds are plain data, so the hot ones
+    // (a monster's hurt squash, started many times a frame) never go through a closure that could
+    // outgrow std::function's inline storage.
+    enum class Kind : uint8_t { Progress, Float, Scale, Move };
     struct Entry {
         uint32_t serial = 0;  // high half of the id; 0 while the slot is free
-        std::function<void(float)> apply;
+        Kind kind = Kind::Progress;
+        std::function<void(float)> apply;  // Progress: the eased progress; Float: the value
+        Handle<Transform> transform;       // Scale, Move
+        Vector3 from{}, to{};              // Float uses x
         TweenDef def;
         float elapsed = 0;   // including the delay
         int loopsDone = 0;
@@ -108,20 +116,34 @@ private:
     struct Chain {
         uint32_t head = kNone, tail = kNone;
     };
+    // Each target's chain, in an open-addressed table (linear probing, backward-shift erase): it
+    // grows to the most targets seen at once and is reused after, where a node-based map would
+    // allocate on every first tween of a target. A null key marks a free cell.
+    struct ChainCell {
+        ObjectId key{};
+        Chain chain;
+    };
     Entry* Find(TweenId id);
     const Entry* Find(TweenId id) const;
+    uint32_t Start(Kind kind, TweenDef& def);  // takes a slot and chains it; the caller fills the payload
+    TweenId IdOf(uint32_t slot) const;
+    void Apply(Entry& e, float progress);
     void Finish(Entry& e, bool complete);
     void Release(uint32_t slot);  // unchains and frees a dead slot
     // Takes a killed tween out of its target's chain at once, so repeated kills never walk the
     // dead. Its own links stay, so a chain walk standing on it still finds the rest.
     void Unchain(uint32_t slot);
     void TickOne(Entry& e, float deltaTime, float unscaledDeltaTime);
+    size_t CellOf(ObjectId target) const;  // its cell, or chains_.size() when it has none
+    Chain& ChainFor(ObjectId target);      // inserts an empty chain when missing
+    void EraseChain(size_t cell);
 
     std::deque<Entry> slots_;
     std::vector<uint32_t> free_;
     std::vector<uint32_t> active_;   // slots in start order
     std::vector<uint32_t> started_;  // started during a tick; join active_ after it
-    std::unordered_map<ObjectId, Chain, ObjectIdHash> byTarget_;  // each target's tweens, in start order
+    std::vector<ChainCell> chains_;  // size a power of two, at most half full
+    size_t chainCount_ = 0;
     uint64_t started_count_ = 0;
     uint32_t nextSerial_ = 1;
     size_t live_ = 0;

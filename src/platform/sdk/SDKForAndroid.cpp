@@ -1,5 +1,8 @@
 #include "platform/sdk/SDKForAndroid.h"
 
+#include <string>
+#include <variant>
+
 #include "engine/prefs/Prefs.h"
 #include "foundation/Log.h"
 
@@ -65,7 +68,18 @@ std::string SDKForAndroid::GetPayLocalPrice(std::string_view productId) {
 NativeResult SDKForAndroid::SetGameUid(std::string_view uid) { return Call("SetGameUid", {S(uid)}); }
 
 NativeResult SDKForAndroid::SendDataToNative(std::string_view funcName, std::string_view data) {
-    return Call("SDKSendDataToNative", {S(funcName), S(data)});
+    // Sent on every hit the hero takes: nothing is built when there is no activity to send to,
+    // and the arguments reuse their storage (a nested send, were the native side to cause one,
+    // builds its own).
+    if (!jo) return NativeResult::Fail(kNoActivity);
+    if (sending_) return Call("SDKSendDataToNative", {S(funcName), S(data)});
+    if (sendArgs_.size() != 2) sendArgs_.assign(2, std::string());
+    std::get<std::string>(sendArgs_[0]).assign(funcName);
+    std::get<std::string>(sendArgs_[1]).assign(data);
+    sending_ = true;
+    NativeResult r = Call("SDKSendDataToNative", sendArgs_);
+    sending_ = false;
+    return r;
 }
 
 NativeResult SDKForAndroid::GetDataFromNative(std::string_view funcName, std::string_view data) {

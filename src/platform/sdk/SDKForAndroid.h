@@ -40,6 +40,8 @@ private:
 
     std::shared_ptr<device::Activity> jo;  // shares the phone's lifetime
     std::shared_ptr<SdkListenerProxy> proxy_;
+    std::vector<device::JavaArg> sendArgs_;  // SendDataToNative's arguments, reused
+    bool sending_ = false;
 };
 
 }  // namespace horde::platform::sdk
