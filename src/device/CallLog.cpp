@@ -4,6 +4,9 @@ namespace horde::device {
 
 void CallLog::Add(std::string_view method, std::vector<std::string> args) {
     std::lock_guard lock(mutex_);
+    // Trimmed by halves, so the cost of dropping the oldest calls is spread over many adds.
+    if (calls_.size() >= kMaxCalls)
+        calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(kMaxCalls / 2));
     calls_.push_back({std::string(method), std::move(args)});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Every call the game made into one service of the phone side, in order, with its arguments as
-// text. Safe from any thread.
+// The calls the game made into one service of the phone side, in order, with their arguments as
+// text: the latest kMaxCalls of them (at least half that many once the log has been trimmed), so a
+// long run, one vibration per hit, does not grow it for ever. Safe from any thread.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ struct RecordedCall {
 
 class CallLog {
 public:
+    static constexpr size_t kMaxCalls = 4096;
     void Add(std::string_view method, std::vector<std::string> args);
     std::vector<RecordedCall> All() const;
     std::vector<RecordedCall> Of(std::string_view method) const;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/CallLog.h"
 #include "device/DeviceThread.h"
 
 using namespace horde::device;
@@ -69,6 +70,22 @@ TEST(SteadyTime, ItemsRunWithoutBeingSettled) {
     thread.Post([&] { ran = true; });
     for (int i = 0; i < 500 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CallLogTest, KeepsTheLatestCallsOnlySoALongRunDoesNotGrowIt) {
+    CallLog log;
+    for (size_t i = 0; i < 3 * CallLog::kMaxCalls; ++i) log.Add("GAME_SetVibrator", {std::to_string(i)});
+    std::vector<RecordedCall> calls = log.All();
+    EXPECT_LE(calls.size(), CallLog::kMaxCalls);
+    EXPECT_GE(calls.size(), CallLog::kMaxCalls / 2);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().args, std::vector<std::string>{std::to_string(3 * CallLog::kMaxCalls - 1)});
+    for (size_t i = 1; i < calls.size(); ++i)  // still in call order, with no gap
+        EXPECT_EQ(std::stoul(calls[i].args[0]), std::stoul(calls[i - 1].args[0]) + 1);
 }
 
 }  // namespace
