@@ -32,6 +32,7 @@
 #include "battle/units/UnitInstance.h"
 #include "battle/units/UnitManager.h"
 #include "common/HeapCounter.h"
+#include "engine/assets/SpriteComponentType.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -146,6 +147,7 @@ public:
         options_.dt = kDt;
         engine::Screen::Reset();
         hud::RegisterHudComponentTypes(options_.contentDir);
+        engine::RegisterSpriteRendererComponentType(options_.contentDir);  // as the program does
         world_ = std::make_unique<engine::World>(engine::WorldDef{.seed = 1});
         wiring_ = std::make_unique<app::Wiring>(*world_, options_);
         if (!wiring_->ok()) {
