@@ -19,6 +19,7 @@
 #include "battle/BattleManager.h"
 #include "battle/JumpNumberManager.h"
 #include "common/HeapCounter.h"
+#include "common/HudAtlasBytes.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -89,34 +90,6 @@ void BM_NumberText(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberText)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// An atlas of the glyphs the numbers use, each 16 x 20 pixels.
-std::vector<uint8_t> GlyphAtlas() {
-    static const char* names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n+", "n-", "nK", "nM", "n_dot"};
-    CSerialzieStream s(SerializeType::write);
-    s.WriteInt(uint8_t{4});
-    s.WriteInt(int32_t{1});
-    s.WriteInt(int32_t{15});
-    int32_t id = 1;
-    for (const char* name : names) {
-        s.WriteString(name);
-        s.WriteString(name);
-        const float x = static_cast<float>((id - 1) * 16);
-        for (float v : {x, 0.0f, x + 16, 20.0f, x, 0.0f, x + 16, 20.0f}) s.WriteInt(v);
-        s.WriteInt(false);
-        for (int p = 0; p < 4; ++p) s.WriteInt(0.0f);
-        s.WriteString("HudAtlas");
-        s.WriteInt(id++);
-        s.WriteInt(int32_t{1});
-    }
-    s.WriteInt(int32_t{1});
-    for (const char* text : {"HudAtlas", "HudAtlas", "HudAtlas"}) s.WriteString(text);
-    for (int32_t v : {0, 1, 512, 512, 1}) s.WriteInt(v);
-    s.WriteString("HUD/Sprite");
-    s.WriteInt(false);
-    const auto all = s.GetBuffer();
-    return std::vector<uint8_t>(all.begin(), all.begin() + s.GetBufferSize());
-}
-
 constexpr int kNumbers = 500;
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -134,7 +107,7 @@ struct Scene {
         engine::Screen::SetSize(1080, 1920);
         auto* go = world->CreateGameObject("HUD");
         auto* atlas = go->AddComponent<AtlasManager>();
-        atlas->AtlasConfig = GlyphAtlas();
+        atlas->AtlasConfig = bench::HudAtlasBytes();
         for (JumpWorldType type : {JumpWorldType::WHITE, JumpWorldType::GREEN, JumpWorldType::ORANGE, JumpWorldType::RED}) {
             SpriteConfig number;
             number.JPType = type;

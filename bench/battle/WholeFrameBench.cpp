@@ -32,6 +32,7 @@
 #include "battle/units/UnitInstance.h"
 #include "battle/units/UnitManager.h"
 #include "common/HeapCounter.h"
+#include "common/HudAtlasBytes.h"
 #include "engine/assets/SpriteComponentType.h"
 #include "engine/core/Debug.h"
 #include "engine/core/World.h"
@@ -61,38 +62,10 @@ constexpr int32_t kSteadyHp = 1 << 28;
 #define HORDE_DEMO_DIR "demo"
 #endif
 
-// The display's atlas: the glyphs and bar parts the battle's numbers and bars use.
-std::vector<uint8_t> HudAtlasBytes() {
-    static const char* names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n+", "n-", "nK", "nM", "n_dot", "bk", "red"};
-    hud::CSerialzieStream s(hud::SerializeType::write);
-    s.WriteInt(uint8_t{4});
-    s.WriteInt(int32_t{1});
-    s.WriteInt(int32_t{17});
-    int32_t id = 1;
-    for (const char* name : names) {
-        s.WriteString(name);
-        s.WriteString(name);
-        const float x = static_cast<float>((id - 1) * 16);
-        for (float v : {x, 0.0f, x + 16, 20.0f, x, 0.0f, x + 16, 20.0f}) s.WriteInt(v);
-        s.WriteInt(false);
-        for (int p = 0; p < 4; ++p) s.WriteInt(0.0f);
-        s.WriteString("HudAtlas");
-        s.WriteInt(id++);
-        s.WriteInt(int32_t{1});
-    }
-    s.WriteInt(int32_t{1});
-    for (const char* text : {"HudAtlas", "HudAtlas", "HudAtlas"}) s.WriteString(text);
-    for (int32_t v : {0, 1, 512, 512, 1}) s.WriteInt(v);
-    s.WriteString("HUD/Sprite");
-    s.WriteInt(false);
-    const auto all = s.GetBuffer();
-    return std::vector<uint8_t>(all.begin(), all.begin() + s.GetBufferSize());
-}
-
 hud::HUDBehaviour* MakeHud(engine::World& world) {
     auto* go = world.CreateGameObject("HUD");
     auto* atlas = go->AddComponent<hud::AtlasManager>();
-    atlas->AtlasConfig = HudAtlasBytes();
+    atlas->AtlasConfig = bench::HudAtlasBytes();
     auto texture = std::make_shared<hud::Texture>();
     texture->width = texture->height = 512;
     texture->pixels.assign(512 * 512, hud::Color32{255, 255, 255, 255});

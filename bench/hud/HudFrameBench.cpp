@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/HeapCounter.h"
+#include "common/HudAtlasBytes.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
@@ -29,33 +30,6 @@ constexpr int kWords = 200;
 constexpr int kTurnover = 30;  // words expiring and appearing per frame
 constexpr float kDt = 1.0f / 60.0f;
 
-std::vector<uint8_t> HudAtlasBytes() {
-    static const char* names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "n+", "n-", "nK", "nM", "n_dot", "bk", "red"};
-    CSerialzieStream s(SerializeType::write);
-    s.WriteInt(uint8_t{4});
-    s.WriteInt(int32_t{1});
-    s.WriteInt(int32_t{17});
-    int32_t id = 1;
-    for (const char* name : names) {
-        s.WriteString(name);
-        s.WriteString(name);
-        const float x = static_cast<float>((id - 1) * 16);
-        for (float v : {x, 0.0f, x + 16, 20.0f, x, 0.0f, x + 16, 20.0f}) s.WriteInt(v);
-        s.WriteInt(false);
-        for (int p = 0; p < 4; ++p) s.WriteInt(0.0f);
-        s.WriteString("HudAtlas");
-        s.WriteInt(id++);
-        s.WriteInt(int32_t{1});
-    }
-    s.WriteInt(int32_t{1});
-    for (const char* text : {"HudAtlas", "HudAtlas", "HudAtlas"}) s.WriteString(text);
-    for (int32_t v : {0, 1, 512, 512, 1}) s.WriteInt(v);
-    s.WriteString("HUD/Sprite");
-    s.WriteInt(false);
-    const auto all = s.GetBuffer();
-    return std::vector<uint8_t>(all.begin(), all.begin() + s.GetBufferSize());
-}
-
 struct Scene {
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
     HUDBehaviour* hud = nullptr;
@@ -67,7 +41,7 @@ struct Scene {
         engine::Screen::SetSize(1080, 1920);
         auto* go = world->CreateGameObject("HUD");
         auto* atlas = go->AddComponent<AtlasManager>();
-        atlas->AtlasConfig = HudAtlasBytes();
+        atlas->AtlasConfig = bench::HudAtlasBytes();
         auto texture = std::make_shared<Texture>();
         texture->width = texture->height = 512;
         texture->pixels.assign(512 * 512, Color32{255, 255, 255, 255});
