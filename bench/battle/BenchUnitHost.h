@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "battle/BattleTypes.h"
 #include "battle/CellGridManager.h"
 #include "battle/units/UnitHost.h"
 #include "engine/assets/ContentCatalog.h"

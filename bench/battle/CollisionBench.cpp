@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "battle/CellGridManager.h"
+#include "battle/BenchUnitHost.h"
 #include "battle/units/UnitHost.h"
 #include "battle/units/UnitManager.h"
 #include "common/HeapCounter.h"
@@ -37,62 +38,27 @@ constexpr int kWarmUp = 5, kFrames = 20;
 constexpr int32_t kHeroT = 3001001, kEnemyT = 1001001, kBossT = 1001009, kMyBulletT = 2001001, kOtherBulletT = 2001002,
                   kItemT = 4001001;
 
-struct Quiet {
-    engine::LogSink previous = engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-    ~Quiet() { engine::Debug::SetSink(previous); }
-};
+using unitbench::Quiet;
 
-class BenchHost final : public UnitHost {
+// The shared stand-in battle with bare objects (the collision shapes are set per unit below) and
+// rows that neither hurt nor die, so the scene stays as built.
+class BenchHost final : public unitbench::BenchUnitHost {
 public:
-    explicit BenchHost(engine::World& world) : world_(world) {
-        AddRow(kEnemyT, UnitType::Enemy);
-        AddRow(kBossT, UnitType::Enemy);
-        AddRow(kMyBulletT, UnitType::Bullet);
-        AddRow(kOtherBulletT, UnitType::Bullet);
-        AddRow(kItemT, UnitType::Item);
-        AddRow(kHeroT, UnitType::Player);
-        hero_ = std::make_shared<HeroConfigInfo>(HeroConfigInfo{.id = 1001, .entity = kHeroT});
+    explicit BenchHost(engine::World& world) : BenchUnitHost(world, "{}") {
+        const std::pair<int32_t, UnitType> rows[] = {{kEnemyT, UnitType::Enemy},       {kBossT, UnitType::Enemy},
+                                                     {kMyBulletT, UnitType::Bullet},   {kOtherBulletT, UnitType::Bullet},
+                                                     {kItemT, UnitType::Item},         {kHeroT, UnitType::Player}};
+        for (const auto& [id, type] : rows) {
+            UnitConfigInfo& row = AddRow(id, type);
+            row.attackType = 0;
+            row.attackAddition = 0;
+            row.penetrate = 1000000;  // a static scene: nothing dies
+        }
         grid.Init(4.5f, 8, 2);
     }
-    ConfigRef<UnitConfigInfo> GetUnitConfigInfo(int32_t id) const override {
-        auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second;
-    }
-    ConfigRef<HeroConfigInfo> GetHeroConfigInfo(int32_t) const override { return hero_; }
-    uint64_t Epoch() const override { return 1; }
-    void GetAsset(std::string_view address, AssetCallback callback) override {
-        std::string a(address);
-        auto it = cache_.find(a);
-        if (it == cache_.end()) {
-            engine::CatalogEntry entry{.address = a, .file = "Prefab.json", .kind = engine::AssetKind::Template};
-            auto built = engine::TemplateAsset::Build(entry, "{}", world_);
-            it = cache_.emplace(a, built ? built.value() : nullptr).first;
-        }
-        callback(it->second);
-    }
-    CellGridManager* Grid() override { return &grid; }
     bool IsBossTime() const override { return boss; }
-    float GameLevelHp() const override { return 100; }
-    int32_t BaseHp() const override { return 100; }
 
-    CellGridManager grid;
     bool boss = false;
-
-private:
-    void AddRow(int32_t id, UnitType type) {
-        auto row = std::make_shared<UnitConfigInfo>();
-        row->templateId = id;
-        row->type = static_cast<int32_t>(type);
-        row->resPath = "R" + std::to_string(id);
-        row->size = 1;
-        row->hpAddition = 1;
-        row->penetrate = 1000000;  // a static scene: nothing dies
-        rows_[id] = row;
-    }
-    engine::World& world_;
-    std::map<int32_t, ConfigRef<UnitConfigInfo>> rows_;
-    ConfigRef<HeroConfigInfo> hero_;
-    std::map<std::string, std::shared_ptr<engine::TemplateAsset>> cache_;
 };
 
 struct Scene {

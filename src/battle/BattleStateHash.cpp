@@ -64,8 +64,7 @@ void HashBattle(StateHasher& h, const BattleManager& b) {
     h.F32(b.curArchivesTime);
     h.F32(b.curMonsterHitTime);
     h.F32(b.curAddCoinSoundTime);
-    h.U32(static_cast<uint32_t>(b.ChooseDropList.size()));
-    for (int32_t g : b.ChooseDropList) h.I32(g);
+    h.I32s(b.ChooseDropList);
 }
 
 void HashLevel(StateHasher& h, const LevelManager* level) {
@@ -75,14 +74,11 @@ void HashLevel(StateHasher& h, const LevelManager* level) {
     h.Bool(level->isBossTime);
     h.F32(level->curTreasureTime);
     h.I32(level->killBossCount);
-    h.U32(static_cast<uint32_t>(level->curBossList.size()));
-    for (int32_t id : level->curBossList) h.I32(id);
-    h.U32(static_cast<uint32_t>(level->killBossTime.size()));
-    for (float t : level->killBossTime) h.F32(t);
+    h.I32s(level->curBossList);
+    h.F32s(level->killBossTime);
     for (const LevelManager::RefreshTable* table : {&level->littleRefresh, &level->eliteRefresh, &level->bossRefresh}) {
-        h.U32(static_cast<uint32_t>(table->time.size()));
-        for (float t : table->time) h.F32(t);
-        for (float c : table->count) h.F32(c);
+        h.F32s(table->time);
+        for (float c : table->count) h.F32(c);  // as long as the times
     }
 }
 

@@ -16,6 +16,7 @@
 // Floats are hashed by their bits (FNV-1a over little-endian bytes): a difference in the last bit
 // shows. Reading changes nothing: the random source is read through a copy.
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace horde::engine {
@@ -35,6 +36,15 @@ public:
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void Bool(bool v) { U32(v ? 1u : 0u); }
     void F32(float v);
+    // A list: its length, then each element.
+    void I32s(std::span<const int32_t> values) {
+        U32(static_cast<uint32_t>(values.size()));
+        for (int32_t v : values) I32(v);
+    }
+    void F32s(std::span<const float> values) {
+        U32(static_cast<uint32_t>(values.size()));
+        for (float v : values) F32(v);
+    }
     uint64_t Value() const { return h_; }
 
 private:

@@ -116,6 +116,18 @@ protected:
 
 }  // namespace
 
+// The image equals the committed reference of that name; HORDE_UPDATE_REFERENCE=1 rewrites it.
+static void ExpectReferenceImage(const FrameImage& image, const std::string& name) {
+    const std::string reference = SourceDir() + "/tests/engine/render/data/" + name;
+    std::string error;
+    if (std::getenv("HORDE_UPDATE_REFERENCE")) {
+        ASSERT_TRUE(WritePng(reference, image, error)) << error;
+    }
+    FrameImage expected;
+    ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
+    EXPECT_EQ(image, expected) << name;
+}
+
 TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
     const FrameImage image = Render();
 
@@ -134,15 +146,7 @@ TEST_F(TinyScene, DrawsSpritesByOrderThenPassMeshesExactlyAsTheReference) {
     EXPECT_EQ(image.At(4, 3), (Color32{0, 0, 0, 255}));
     EXPECT_EQ(image.At(6, 2), (Color32{0, 0, 0, 255}));
 
-    const std::string reference = SourceDir() + "/tests/engine/render/data/tiny_scene.png";
-    if (std::getenv("HORDE_UPDATE_REFERENCE")) {
-        std::string error;
-        ASSERT_TRUE(WritePng(reference, image, error)) << error;
-    }
-    FrameImage expected;
-    std::string error;
-    ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
-    EXPECT_EQ(image, expected);
+    ExpectReferenceImage(image, "tiny_scene.png");
 }
 
 TEST_F(TinyScene, SpritesOnLayersTheCameraDoesNotDrawAreLeftOut) {
@@ -246,15 +250,7 @@ TEST_F(LookScene, MaterialFlashTintAndFadeParticlesAndTrailsDrawExactlyAsTheRefe
     EXPECT_EQ(image.At(0, 7), (Color32{0, 0, 0, 255}));
     EXPECT_EQ(image.At(7, 9), (Color32{0, 0, 0, 255}));
 
-    const std::string reference = SourceDir() + "/tests/engine/render/data/look_scene.png";
-    if (std::getenv("HORDE_UPDATE_REFERENCE")) {
-        std::string error;
-        ASSERT_TRUE(WritePng(reference, image, error)) << error;
-    }
-    FrameImage expected;
-    std::string error;
-    ASSERT_TRUE(ReadPng(reference, expected, error)) << error;
-    EXPECT_EQ(image, expected);
+    ExpectReferenceImage(image, "look_scene.png");
 }
 
 TEST(SoftwareRasterizer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
