@@ -1,11 +1,13 @@
-# horde_library(<name> [UNITY] DEPS <targets...>)
+# horde_library(<name> [NO_UNITY] DEPS <targets...>)
 # One static library per subsystem folder: every .cpp below the calling folder, the folder above
 # `src/` on the include path so code includes "engine/core/Scene.h", "shell/TimerManager.h", ...
-# UNITY: the library may be compiled as a unity build (its sources batched into a few translation
-# units) when HORDE_UNITY is on. Only for folders whose files share no file-local names: two
-# anonymous-namespace helpers of one name in one batch do not compile.
+# With HORDE_UNITY on, libraries and test programs compile as unity builds: their sources batched
+# into a few translation units, so the headers they share are parsed and their inline code
+# compiled once a batch instead of once a file. The price: file-local names (anonymous-namespace
+# helpers, `static` functions, file-scope aliases) must be unique within a target, since any two
+# files may land in one batch. NO_UNITY opts a target out.
 function(horde_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
@@ -14,8 +16,8 @@ function(horde_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    if(ARG_UNITY AND HORDE_UNITY)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HORDE_UNITY_BATCH})
+    if(NOT ARG_NO_UNITY)
+      horde_unity(${name})
     endif()
   else()  # a header-only subsystem
     add_library(${name} INTERFACE)
@@ -24,10 +26,17 @@ function(horde_library name)
   endif()
 endfunction()
 
-# horde_test(<name> DEPS <targets...>)
+# horde_unity(<target>): a unity build of the target when HORDE_UNITY is on.
+function(horde_unity target)
+  if(HORDE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HORDE_UNITY_BATCH})
+  endif()
+endfunction()
+
+# horde_test(<name> [NO_UNITY] DEPS <targets...>)
 # One GoogleTest executable per test folder: every *.cpp below the calling folder.
 function(horde_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)  # a test folder whose first test is still being written
     return()
@@ -35,6 +44,9 @@ function(horde_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_NO_UNITY)
+    horde_unity(${name})
+  endif()
   # Every test file includes the test framework, the largest header it sees: parse it once. Only in
   # Debug builds (the sanitizer runs): in the optimised ones GCC 12 inlines std::string differently
   # behind the precompiled header and reports false array-bounds and stringop-overflow errors.

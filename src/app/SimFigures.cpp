@@ -41,7 +41,7 @@ struct Stat {
     double Mean() const { return count ? sum / static_cast<double>(count) : 0; }
 };
 
-std::string Clock(double seconds) {
+std::string ClockText(double seconds) {
     const auto s = static_cast<int64_t>(std::floor(std::max(0.0, seconds)));
     return fmt::format("{:02}:{:02}", s / 60, s % 60);
 }
@@ -158,8 +158,8 @@ std::string FormatTable(const SimSummary& summary, std::vector<RunFigures> runs)
     out += fmt::format("results         won {}  lost {}  at cap {}  no battle {}  failed {}\n", won, lost, cap, none, failed);
     out += fmt::format("win rate        {:.1f}%\n", n ? 100.0 * static_cast<double>(won) / static_cast<double>(n) : 0.0);
     out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "", "mean", "min", "max");
-    if (time.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "battle time", Clock(time.Mean()), Clock(time.min), Clock(time.max));
-    if (fight.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "fight time", Clock(fight.Mean()), Clock(fight.min), Clock(fight.max));
+    if (time.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "battle time", ClockText(time.Mean()), ClockText(time.min), ClockText(time.max));
+    if (fight.count) out += fmt::format("{:<14}{:>10}{:>10}{:>10}\n", "fight time", ClockText(fight.Mean()), ClockText(fight.min), ClockText(fight.max));
     auto row = [&out](const char* name, const Stat& s) {
         if (s.count) out += fmt::format("{:<14}{:>10.1f}{:>10.0f}{:>10.0f}\n", name, s.Mean(), s.min, s.max);
     };

@@ -19,15 +19,6 @@ namespace {
 
 using State = BattleStateMachine::StateType;
 
-// The live battle for a script call, or null with a warning: a script that asks with no battle
-// running gets the default answer instead of an error.
-BattleManager* Live(const char* operation) {
-    BattleManager* battle = BattleManager::Instance();
-    if (battle && battle->IsInitialised()) return battle;
-    GameFramework::Log::Warning("BattleManager.{0}: no battle is running", operation);
-    return nullptr;
-}
-
 // A rectangle from the scripts: a table with width and height (a missing one reads 0).
 engine::Vector2 RectSize(const lua::LuaTable& rect) {
     if (rect.IsNil() || !rect.State()) return {};
@@ -51,45 +42,45 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
                                    {"Pause", State::Pause}, {"Pick", State::Pick}, {"Boss", State::Boss},
                                    {"Over", State::Over}})
         // Core.BattleManager.Op(...): the live battle's answer, or the default with a warning.
-        .StaticMethod("SetHV", [](float h, float v) { if (B* b = Live("SetHV")) b->SetHV(h, v); })
-        .StaticMethod("CheckTransition", [] { if (B* b = Live("CheckTransition")) b->CheckTransition(); })
-        .StaticMethod("HeroRebirth", [](bool isAd) { if (B* b = Live("HeroRebirth")) b->HeroRebirth(isAd); })
+        .StaticMethod("SetHV", [](float h, float v) { if (B* b = LiveBattle("SetHV")) b->SetHV(h, v); })
+        .StaticMethod("CheckTransition", [] { if (B* b = LiveBattle("CheckTransition")) b->CheckTransition(); })
+        .StaticMethod("HeroRebirth", [](bool isAd) { if (B* b = LiveBattle("HeroRebirth")) b->HeroRebirth(isAd); })
         // A revival the player declines ends the battle as lost.
-        .StaticMethod("ChangeToOverState", [](bool pass) { if (B* b = Live("ChangeToOverState")) b->ChangeToOverState(pass); })
-        .StaticMethod("IsPauseState", [] { B* b = Live("IsPauseState"); return b && b->IsPauseState(); })
-        .StaticMethod("IsGameOver", [] { B* b = Live("IsGameOver"); return b && b->IsGameOver(); })
-        .StaticMethod("GetIsBossTime", [] { B* b = Live("GetIsBossTime"); return b && b->GetIsBossTime(); })
-        .StaticMethod("GetRebirthCount", [] { B* b = Live("GetRebirthCount"); return b ? b->GetRebirthCount() : 0; })
-        .StaticMethod("GetAdRebirthCount", [] { B* b = Live("GetAdRebirthCount"); return b ? b->GetAdRebirthCount() : 0; })
-        .StaticMethod("GetKillMonsterCount", [] { B* b = Live("GetKillMonsterCount"); return b ? b->GetKillMonsterCount() : 0; })
-        .StaticMethod("GetKillBossCount", [] { B* b = Live("GetKillBossCount"); return b ? b->GetKillBossCount() : 0; })
-        .StaticMethod("GetEnemyCount", [] { B* b = Live("GetEnemyCount"); return b ? b->GetEnemyCount() : 0; })
-        .StaticMethod("GetCurGameLevel", [] { B* b = Live("GetCurGameLevel"); return b ? b->GetCurGameLevel() : 0; })
-        .StaticMethod("GetCurLevel", [] { B* b = Live("GetCurLevel"); return b ? b->GetCurLevel() : 0; })
-        .StaticMethod("GetCurTime", [] { B* b = Live("GetCurTime"); return b ? b->GetCurTime() : std::string("00:00"); })
-        .StaticMethod("GetCurTimeInt", [] { B* b = Live("GetCurTimeInt"); return b ? b->GetCurTimeInt() : 0; })
-        .StaticMethod("GetBossMaxHpSum", [] { B* b = Live("GetBossMaxHpSum"); return b ? b->GetBossMaxHpSum() : int64_t{0}; })
-        .StaticMethod("GetBossCurHpSum", [] { B* b = Live("GetBossCurHpSum"); return b ? b->GetBossCurHpSum() : int64_t{0}; })
-        .StaticMethod("GetBossHpRate", [] { B* b = Live("GetBossHpRate"); return b ? b->GetBossHpRate() : 1.0; })
+        .StaticMethod("ChangeToOverState", [](bool pass) { if (B* b = LiveBattle("ChangeToOverState")) b->ChangeToOverState(pass); })
+        .StaticMethod("IsPauseState", [] { B* b = LiveBattle("IsPauseState"); return b && b->IsPauseState(); })
+        .StaticMethod("IsGameOver", [] { B* b = LiveBattle("IsGameOver"); return b && b->IsGameOver(); })
+        .StaticMethod("GetIsBossTime", [] { B* b = LiveBattle("GetIsBossTime"); return b && b->GetIsBossTime(); })
+        .StaticMethod("GetRebirthCount", [] { B* b = LiveBattle("GetRebirthCount"); return b ? b->GetRebirthCount() : 0; })
+        .StaticMethod("GetAdRebirthCount", [] { B* b = LiveBattle("GetAdRebirthCount"); return b ? b->GetAdRebirthCount() : 0; })
+        .StaticMethod("GetKillMonsterCount", [] { B* b = LiveBattle("GetKillMonsterCount"); return b ? b->GetKillMonsterCount() : 0; })
+        .StaticMethod("GetKillBossCount", [] { B* b = LiveBattle("GetKillBossCount"); return b ? b->GetKillBossCount() : 0; })
+        .StaticMethod("GetEnemyCount", [] { B* b = LiveBattle("GetEnemyCount"); return b ? b->GetEnemyCount() : 0; })
+        .StaticMethod("GetCurGameLevel", [] { B* b = LiveBattle("GetCurGameLevel"); return b ? b->GetCurGameLevel() : 0; })
+        .StaticMethod("GetCurLevel", [] { B* b = LiveBattle("GetCurLevel"); return b ? b->GetCurLevel() : 0; })
+        .StaticMethod("GetCurTime", [] { B* b = LiveBattle("GetCurTime"); return b ? b->GetCurTime() : std::string("00:00"); })
+        .StaticMethod("GetCurTimeInt", [] { B* b = LiveBattle("GetCurTimeInt"); return b ? b->GetCurTimeInt() : 0; })
+        .StaticMethod("GetBossMaxHpSum", [] { B* b = LiveBattle("GetBossMaxHpSum"); return b ? b->GetBossMaxHpSum() : int64_t{0}; })
+        .StaticMethod("GetBossCurHpSum", [] { B* b = LiveBattle("GetBossCurHpSum"); return b ? b->GetBossCurHpSum() : int64_t{0}; })
+        .StaticMethod("GetBossHpRate", [] { B* b = LiveBattle("GetBossHpRate"); return b ? b->GetBossHpRate() : 1.0; })
         .StaticMethod("GetRectPos",
                       [](const lua::LuaTable& rect, float x, float y, std::optional<float> z) {
-                          B* b = Live("GetRectPos");
+                          B* b = LiveBattle("GetRectPos");
                           return Tuple(b ? b->GetRectPos(RectSize(rect), {x, y, z.value_or(0)}) : engine::Vector3{});
                       })
         .StaticMethod("GetPlayerBloodPos",
                       [](const lua::LuaTable& rect) {
-                          B* b = Live("GetPlayerBloodPos");
+                          B* b = LiveBattle("GetPlayerBloodPos");
                           return Tuple(b ? b->GetPlayerBloodPos(RectSize(rect)) : engine::Vector3{});
                       })
         .StaticMethod("GetUnitUiPos",
                       [](const lua::LuaTable& rect, int32_t templateId) {
-                          B* b = Live("GetUnitUiPos");
+                          B* b = LiveBattle("GetUnitUiPos");
                           return Tuple(b ? b->GetUnitUiPos(RectSize(rect), templateId) : engine::Vector3{});
                       })
-        .StaticMethod("CreateUnit", [](int32_t id) { if (B* b = Live("CreateUnit")) b->CreateUnit(id); })
-        .StaticMethod("AddSkillToPlayer", [](int32_t id) { if (B* b = Live("AddSkillToPlayer")) b->AddSkillToPlayer(id); })
-        .StaticMethod("GetGameLevelId", [] { B* b = Live("GameLevelId"); return b ? b->GameLevelId() : 0; })
-        .StaticMethod("SetGameLevelId", [](int32_t id) { if (B* b = Live("GameLevelId")) b->SetGameLevelId(id); })
+        .StaticMethod("CreateUnit", [](int32_t id) { if (B* b = LiveBattle("CreateUnit")) b->CreateUnit(id); })
+        .StaticMethod("AddSkillToPlayer", [](int32_t id) { if (B* b = LiveBattle("AddSkillToPlayer")) b->AddSkillToPlayer(id); })
+        .StaticMethod("GetGameLevelId", [] { B* b = LiveBattle("GameLevelId"); return b ? b->GameLevelId() : 0; })
+        .StaticMethod("SetGameLevelId", [](int32_t id) { if (B* b = LiveBattle("GameLevelId")) b->SetGameLevelId(id); })
         // Core.BattleManager.Instance:Op(...): the same on the battle object itself.
         .Method("SetHV", &B::SetHV)
         .Method("CheckTransition", &B::CheckTransition)
@@ -127,6 +118,13 @@ void RegisterBattleManagerBindings(lua::LuaEnv& env) {
 }
 
 }  // namespace
+
+BattleManager* LiveBattle(const char* operation) {
+    BattleManager* battle = BattleManager::Instance();
+    if (battle && battle->IsInitialised()) return battle;
+    GameFramework::Log::Warning("BattleManager.{0}: no battle is running", operation);
+    return nullptr;
+}
 
 void RegisterBattleComponentTypes() {
     engine::ComponentTypes::Register<BattleManager>("BattleManager");

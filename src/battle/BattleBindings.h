@@ -20,10 +20,15 @@
 
 namespace horde::battle {
 
+class BattleManager;
+
 // Registers the classes above in `env`; call once per environment, before the scripts run.
 void RegisterBattleBindings(lua::LuaEnv& env);
 // Lets templates carry the battle's scene components ("BattleManager"); once per process, before
 // the battle scene's template is built.
 void RegisterBattleComponentTypes();
+// The live battle for a script call, or null with a warning naming `operation`: a script that asks
+// with no battle running gets the default answer instead of an error.
+BattleManager* LiveBattle(const char* operation);
 
 }  // namespace horde::battle

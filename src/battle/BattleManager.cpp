@@ -5,6 +5,7 @@
 
 #include "battle/BattleModule.h"
 #include "battle/FragmentManager.h"
+#include "battle/GameLevelCall.h"
 #include "battle/JumpNumberManager.h"
 #include "battle/LevelManager.h"
 #include "battle/units/SkillManager.h"
@@ -30,20 +31,10 @@ BattleManager::TraceHook& TraceHookSlot() {
     return hook;
 }
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 constexpr int32_t kDefaultHeroId = 1001;  // a hero id of 0 or less
 
-// A script call from the battle: a failing script is logged and the battle goes on.
-template <typename R = void, typename... A>
-R CallScript(const char* function, const A&... args) {
-    try {
-        return LuaManager::CallLuaFunc<R>(GL::Table, function, args...);
-    } catch (const std::exception& e) {
-        Log::Exception("GameLevelUtils.{0} failed: {1}", function, e.what());
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-}
 
 // Reads of the argument table: an absent or mistyped value keeps the default.
 lua::LuaValue ReadValue(const lua::LuaTable& table, const char* key) {
@@ -368,8 +359,8 @@ void BattleManager::FindCamera() {
 
     const engine::Vector3 corner = camera->ScreenToWorldPoint(
         {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()), 0});
-    WorldViewWidthHalf = Finite(corner.x);
-    WorldViewHeightHalf = Finite(corner.y);
+    WorldViewWidthHalf = FiniteOrZero(corner.x);
+    WorldViewHeightHalf = FiniteOrZero(corner.y);
 }
 
 void BattleManager::FindRoots() {
@@ -515,8 +506,8 @@ void BattleManager::SetHeading(float h, float v) {
 }
 
 void BattleManager::SetHV(float h, float v) {
-    h = Finite(h);
-    v = Finite(v);
+    h = FiniteOrZero(h);
+    v = FiniteOrZero(v);
     IsJoysticks = h != 0 || v != 0;
     H = h;
     V = v;
@@ -526,8 +517,8 @@ void BattleManager::SetHV(float h, float v) {
 void BattleManager::ReadInputAxes() {
     Trace("input");
     if (IsJoysticks) return;
-    H = Finite(engine::Input::GetAxis("Horizontal"));
-    V = Finite(engine::Input::GetAxis("Vertical"));
+    H = FiniteOrZero(engine::Input::GetAxis("Horizontal"));
+    V = FiniteOrZero(engine::Input::GetAxis("Vertical"));
     SetHeading(H, V);
 }
 
@@ -642,7 +633,7 @@ engine::Vector3 BattleManager::GetRectPos(engine::Vector2 rectSize, engine::Vect
     const engine::Camera* camera = battleCamera_.Get();
     if (!camera) return {};
     const engine::Vector3 viewport = camera->WorldToViewportPoint(worldPos);
-    return {Finite(viewport.x * rectSize.x), Finite(viewport.y * rectSize.y), 0};
+    return {FiniteOrZero(viewport.x * rectSize.x), FiniteOrZero(viewport.y * rectSize.y), 0};
 }
 
 engine::Vector3 BattleManager::GetPlayerBloodPos(engine::Vector2 rectSize) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "battle/GameLevelCall.h"
 #include "battle/BattleManager.h"
 #include "battle/units/SkillManager.h"
 #include "battle/units/UnitManager.h"
@@ -22,16 +23,6 @@ namespace GL = script::GameLevelUtils;
 
 namespace {
 
-// A script call from the battle: a failing script is logged and the battle goes on.
-template <typename R = void, typename... A>
-R CallScript(const char* function, const A&... args) {
-    try {
-        return script::LuaManager::CallLuaFunc<R>(GL::Table, function, args...);
-    } catch (const std::exception& e) {
-        Log::Exception("GameLevelUtils.{0} failed: {1}", function, e.what());
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-}
 
 // Sums that never overflow (an overflowing int is undefined): they stop at the int's bounds.
 int32_t SaturatingAdd(int32_t a, int32_t b) {
@@ -82,7 +73,7 @@ std::string Describe(const lua::LuaValue& v) {
     return "a value";
 }
 
-bool Contains(const std::vector<int32_t>& list, int32_t value) {
+bool InList(const std::vector<int32_t>& list, int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -250,12 +241,12 @@ void BattleManager::RandomSkill() {
     }
     if (skillMgr_) {
         for (const SkillInstance* s : skillMgr_->GetPlayerActiveAndPassiveSkillList()) {
-            if (s->IsSkillMax() || Contains(existList, s->GroupId())) continue;
+            if (s->IsSkillMax() || InList(existList, s->GroupId())) continue;
             existList.push_back(s->GroupId());
         }
     }
     // An owned group is offered as an upgrade from the owned list only.
-    std::erase_if(ordinaryList, [this](int32_t g) { return Contains(existList, g); });
+    std::erase_if(ordinaryList, [this](int32_t g) { return InList(existList, g); });
 
     for (int round = 0; round < 3; ++round) {
         const int32_t a = Draw(0, 100);
@@ -356,7 +347,7 @@ void BattleManager::CaculateBoxDropList(std::vector<int32_t>& superList, std::ve
     for (const SkillInstance* s : skillMgr_->GetPlayerActiveAndPassiveSkillList()) {
         if (!s->skillConfigInfo) continue;
         const int32_t super = GetCombineSuperSkillGroupId(*s->skillConfigInfo);
-        if (super > 0 && !Contains(superList, super)) superList.push_back(super);
+        if (super > 0 && !InList(superList, super)) superList.push_back(super);
         if (s->IsSkillMax()) continue;
         const int64_t left = int64_t{s->skillConfigInfo->maxLevel} - int64_t{s->skillConfigInfo->level};
         ordinaryList.insert(ordinaryList.end(), static_cast<size_t>(std::min(left, kMaxLevelsLeft)), s->GroupId());

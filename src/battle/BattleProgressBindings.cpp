@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "battle/BattleBindings.h"
 #include "battle/BattleManager.h"
 #include "engine/lua/LuaClass.h"
 #include "foundation/Log.h"
@@ -13,13 +14,6 @@ namespace {
 
 using B = BattleManager;
 
-// The live battle for a script call, or null with a warning.
-B* Live(const char* operation) {
-    B* battle = B::Instance();
-    if (battle && battle->IsInitialised()) return battle;
-    GameFramework::Log::Warning("BattleManager.{0}: no battle is running", operation);
-    return nullptr;
-}
 
 lua::LuaTable RewardTable(lua::LuaEnv& env, const std::vector<B::RewardEntry>& rewards) {
     lua::LuaTable out = env.NewTable();
@@ -47,47 +41,47 @@ using IntList = std::vector<int32_t>;
 void RegisterProgressBindings(lua::LuaEnv& env) {
     lua::LuaClass<B>(env, "BattleManager")
         // Core.BattleManager.Op(...)
-        .StaticMethod("AddExp", [](int32_t exp) { if (B* b = Live("AddExp")) b->AddExp(exp); })
-        .StaticMethod("GetLevelUpExpLimit", [] { B* b = Live("GetLevelUpExpLimit"); return b ? b->GetLevelUpExpLimit() : 0; })
-        .StaticMethod("FreeRandomSkill", [] { if (B* b = Live("FreeRandomSkill")) b->FreeRandomSkill(); })
-        .StaticMethod("ChooseSkill", [](int32_t index) { if (B* b = Live("ChooseSkill")) b->ChooseSkill(index); })
-        .StaticMethod("ReRandomSkill", [] { if (B* b = Live("ReRandomSkill")) b->ReRandomSkill(); })
-        .StaticMethod("IsReRandom", [] { B* b = Live("IsReRandom"); return b && b->IsReRandom(); })
-        .StaticMethod("AddReRandomCount", [] { if (B* b = Live("AddReRandomCount")) b->AddReRandomCount(); })
+        .StaticMethod("AddExp", [](int32_t exp) { if (B* b = LiveBattle("AddExp")) b->AddExp(exp); })
+        .StaticMethod("GetLevelUpExpLimit", [] { B* b = LiveBattle("GetLevelUpExpLimit"); return b ? b->GetLevelUpExpLimit() : 0; })
+        .StaticMethod("FreeRandomSkill", [] { if (B* b = LiveBattle("FreeRandomSkill")) b->FreeRandomSkill(); })
+        .StaticMethod("ChooseSkill", [](int32_t index) { if (B* b = LiveBattle("ChooseSkill")) b->ChooseSkill(index); })
+        .StaticMethod("ReRandomSkill", [] { if (B* b = LiveBattle("ReRandomSkill")) b->ReRandomSkill(); })
+        .StaticMethod("IsReRandom", [] { B* b = LiveBattle("IsReRandom"); return b && b->IsReRandom(); })
+        .StaticMethod("AddReRandomCount", [] { if (B* b = LiveBattle("AddReRandomCount")) b->AddReRandomCount(); })
         .StaticMethod("BoxDropSkill",
-                      [](int32_t count, float rate) { if (B* b = Live("BoxDropSkill")) b->BoxDropSkill(count, rate); })
+                      [](int32_t count, float rate) { if (B* b = LiveBattle("BoxDropSkill")) b->BoxDropSkill(count, rate); })
         .StaticMethod("AddReward",
-                      [](int32_t type, int32_t id, int32_t num) { if (B* b = Live("AddReward")) b->AddReward(type, id, num); })
+                      [](int32_t type, int32_t id, int32_t num) { if (B* b = LiveBattle("AddReward")) b->AddReward(type, id, num); })
         .StaticMethod("SetDamageDic",
-                      [](int32_t group, int32_t damage) { if (B* b = Live("SetDamageDic")) b->SetDamageDic(group, damage); })
-        .StaticMethod("GetSkillDropList", [] { B* b = Live("GetSkillDropList"); return b ? b->GetSkillDropList() : IntList{}; })
-        .StaticMethod("GetBoxDropList", [] { B* b = Live("GetBoxDropList"); return b ? b->GetBoxDropList() : IntList{}; })
-        .StaticMethod("GetChestDropCoin", [] { B* b = Live("GetChestDropCoin"); return b ? b->GetChestDropCoin() : 0; })
-        .StaticMethod("GetCoinNum", [] { B* b = Live("GetCoinNum"); return b ? b->GetCoinNum() : 0; })
-        .StaticMethod("HasSkill", [](int32_t group) { B* b = Live("HasSkill"); return b && b->HasSkill(group); })
-        .StaticMethod("GetSkillId", [](int32_t group) { B* b = Live("GetSkillId"); return b ? b->GetSkillId(group) : 0; })
+                      [](int32_t group, int32_t damage) { if (B* b = LiveBattle("SetDamageDic")) b->SetDamageDic(group, damage); })
+        .StaticMethod("GetSkillDropList", [] { B* b = LiveBattle("GetSkillDropList"); return b ? b->GetSkillDropList() : IntList{}; })
+        .StaticMethod("GetBoxDropList", [] { B* b = LiveBattle("GetBoxDropList"); return b ? b->GetBoxDropList() : IntList{}; })
+        .StaticMethod("GetChestDropCoin", [] { B* b = LiveBattle("GetChestDropCoin"); return b ? b->GetChestDropCoin() : 0; })
+        .StaticMethod("GetCoinNum", [] { B* b = LiveBattle("GetCoinNum"); return b ? b->GetCoinNum() : 0; })
+        .StaticMethod("HasSkill", [](int32_t group) { B* b = LiveBattle("HasSkill"); return b && b->HasSkill(group); })
+        .StaticMethod("GetSkillId", [](int32_t group) { B* b = LiveBattle("GetSkillId"); return b ? b->GetSkillId(group) : 0; })
         .StaticMethod("GetPlayerActiveSkill",
-                      [] { B* b = Live("GetPlayerActiveSkill"); return b ? b->GetPlayerActiveSkill() : IntList{}; })
+                      [] { B* b = LiveBattle("GetPlayerActiveSkill"); return b ? b->GetPlayerActiveSkill() : IntList{}; })
         .StaticMethod("GetPlayerPassiveSkill",
-                      [] { B* b = Live("GetPlayerPassiveSkill"); return b ? b->GetPlayerPassiveSkill() : IntList{}; })
+                      [] { B* b = LiveBattle("GetPlayerPassiveSkill"); return b ? b->GetPlayerPassiveSkill() : IntList{}; })
         .StaticMethod("GetPlayerCanLevelUpSkill",
-                      [] { B* b = Live("GetPlayerCanLevelUpSkill"); return b ? b->GetPlayerCanLevelUpSkill() : IntList{}; })
+                      [] { B* b = LiveBattle("GetPlayerCanLevelUpSkill"); return b ? b->GetPlayerCanLevelUpSkill() : IntList{}; })
         .StaticMethod("GetReward",
                       [&env] {
-                          B* b = Live("GetReward");
+                          B* b = LiveBattle("GetReward");
                           return RewardTable(env, b ? b->GetReward() : std::vector<B::RewardEntry>{});
                       })
         .StaticMethod("GetDamageRateDic",
                       [&env] {
-                          B* b = Live("GetDamageRateDic");
+                          B* b = LiveBattle("GetDamageRateDic");
                           return MapTable(env, b ? b->GetDamageRateDic() : std::map<int32_t, int32_t>{});
                       })
         .StaticMethod("RestoreRewardDic",
-                      [](const lua::LuaTable& t) { if (B* b = Live("RestoreRewardDic")) b->RestoreRewardDic(t); })
+                      [](const lua::LuaTable& t) { if (B* b = LiveBattle("RestoreRewardDic")) b->RestoreRewardDic(t); })
         .StaticMethod("RestoreDamageDic",
-                      [](const lua::LuaTable& t) { if (B* b = Live("RestoreDamageDic")) b->RestoreDamageDic(t); })
-        .StaticMethod("GetSpurtSkillCd", [] { B* b = Live("GetSpurtSkillCd"); return b ? b->GetSpurtSkillCd() : 0.0f; })
-        .StaticMethod("UseSpurtSkill", [] { if (B* b = Live("UseSpurtSkill")) b->UseSpurtSkill(); })
+                      [](const lua::LuaTable& t) { if (B* b = LiveBattle("RestoreDamageDic")) b->RestoreDamageDic(t); })
+        .StaticMethod("GetSpurtSkillCd", [] { B* b = LiveBattle("GetSpurtSkillCd"); return b ? b->GetSpurtSkillCd() : 0.0f; })
+        .StaticMethod("UseSpurtSkill", [] { if (B* b = LiveBattle("UseSpurtSkill")) b->UseSpurtSkill(); })
         // Core.BattleManager.Instance:Op(...)
         .Method("AddExp", &B::AddExp)
         .Method("GetLevelUpExpLimit", &B::GetLevelUpExpLimit)

@@ -5,6 +5,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/GameLevelCall.h"
 #include "battle/units/UnitManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Image.h"
@@ -26,15 +27,6 @@ constexpr int32_t kBossDim = BattleArchives::kBossDim;
 // A spawn count beyond this in one call is a data error; it is capped rather than allowed to stall
 // the frame or overflow.
 constexpr int32_t kMaxSpawnPerCall = 10000;
-
-template <typename... A>
-void CallScript(const char* function, A... args) {
-    try {
-        script::LuaManager::CallLuaFunc(GL::Table, function, args...);
-    } catch (const std::exception& e) {
-        Log::Exception("GameLevelUtils.{0} failed: {1}", function, e.what());
-    }
-}
 
 bool Contains(const std::vector<float>& list, float v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 

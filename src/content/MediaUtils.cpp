@@ -16,13 +16,13 @@ struct MediaState {
     std::string platformId;
 };
 
-MediaState& S() {
+MediaState& Media() {
     static MediaState state;
     return state;
 }
 
 std::string AskNative(std::string_view funcName) {
-    if (S().nativeData) return S().nativeData(funcName, "");
+    if (Media().nativeData) return Media().nativeData(funcName, "");
     std::shared_ptr<device::Phone> phone = device::Phone::Current();
     if (!phone) return {};
     device::JavaResult r = phone->activity.CallString("SDKGetDataFromNative", {std::string(funcName), std::string()});
@@ -43,7 +43,7 @@ std::string Fact(std::string device::DeviceFacts::*field) {
 
 }  // namespace
 
-void MediaUtils::SetNativeData(NativeData answer) { S().nativeData = std::move(answer); }
+void MediaUtils::SetNativeData(NativeData answer) { Media().nativeData = std::move(answer); }
 
 std::string MediaUtils::GetVersionCode() {
     std::string code = AskNative("PM_getVersionCode");
@@ -66,11 +66,11 @@ std::string MediaUtils::GetVersion() { return Fact(&device::DeviceFacts::appVers
 std::string MediaUtils::GetGirUrl() { return AskNative("PM_getGIRUrl"); }
 std::string MediaUtils::GetGirExtra() { return AskNative("PM_getGIRExtra"); }
 
-std::string MediaUtils::GetPlatform() { return S().platform; }
-void MediaUtils::SetPlatform(std::string_view text) { S().platform = text; }
-std::string MediaUtils::GetPlatformId() { return S().platformId; }
-void MediaUtils::SetPlatformId(std::string_view text) { S().platformId = text; }
+std::string MediaUtils::GetPlatform() { return Media().platform; }
+void MediaUtils::SetPlatform(std::string_view text) { Media().platform = text; }
+std::string MediaUtils::GetPlatformId() { return Media().platformId; }
+void MediaUtils::SetPlatformId(std::string_view text) { Media().platformId = text; }
 
-void MediaUtils::ResetForTests() { S() = MediaState{}; }
+void MediaUtils::ResetForTests() { Media() = MediaState{}; }
 
 }  // namespace horde::content

@@ -1,6 +1,7 @@
 #include "content/Pool.h"
 
 #include "foundation/Log.h"
+#include "foundation/containers/StringMap.h"
 
 namespace horde::content {
 
@@ -9,17 +10,12 @@ using GameFramework::Log;
 
 namespace {
 
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct PoolState {
-    std::unordered_map<std::string, Pool::Stack, StringHash, std::equal_to<>> poolDict;
+    StringMap<Pool::Stack> poolDict;
     RecyclingMap<uint64_t, bool> parked;  // every object on any stack, by packed id
 };
 
-PoolState& S() {
+PoolState& Pools() {
     static PoolState state;
     return state;
 }
@@ -29,7 +25,7 @@ bool Usable(const GameObject* go) { return go && !go->IsDestroying() && !go->IsD
 }  // namespace
 
 GameObject* Pool::GetItem(std::string_view address) {
-    PoolState& s = S();
+    PoolState& s = Pools();
     auto it = s.poolDict.find(address);
     if (it == s.poolDict.end()) it = s.poolDict.emplace(std::string(address), Stack{}).first;
     Stack& stack = it->second;
@@ -58,7 +54,7 @@ GameObject* Pool::GetItemSync(std::string_view address, const std::function<Game
 
 bool Pool::Recycle(std::string_view address, GameObject* item) {
     if (!item) return false;
-    PoolState& s = S();
+    PoolState& s = Pools();
     const uint64_t id = item->Id().Packed();
     if (s.parked.Contains(id)) {
         Log::Warning("Recycle ignored ! {0} is already in the pool", item->GetName());
@@ -72,15 +68,15 @@ bool Pool::Recycle(std::string_view address, GameObject* item) {
 }
 
 const Pool::Stack* Pool::GetPoolByName(std::string_view address) {
-    PoolState& s = S();
+    PoolState& s = Pools();
     auto it = s.poolDict.find(address);
     return it == s.poolDict.end() ? nullptr : &it->second;
 }
 
-bool Pool::IsParked(const GameObject* item) { return item && S().parked.Contains(item->Id().Packed()); }
+bool Pool::IsParked(const GameObject* item) { return item && Pools().parked.Contains(item->Id().Packed()); }
 
 void Pool::ClearByPath(std::string_view address, const std::function<void(GameObject*)>& clearFunc) {
-    PoolState& s = S();
+    PoolState& s = Pools();
     auto it = s.poolDict.find(address);
     if (it == s.poolDict.end()) return;
     Stack stack = std::move(it->second);
@@ -95,8 +91,8 @@ void Pool::ClearByPath(std::string_view address, std::vector<GameObject*>& clear
     ClearByPath(address, [&clearList](GameObject* go) { clearList.push_back(go); });
 }
 
-size_t Pool::ParkedCount() { return S().parked.size(); }
+size_t Pool::ParkedCount() { return Pools().parked.size(); }
 
-void Pool::ResetForTests() { S() = PoolState{}; }
+void Pool::ResetForTests() { Pools() = PoolState{}; }
 
 }  // namespace horde::content

@@ -28,7 +28,7 @@ struct HelperState {
     Handle<GameObject> recycleEnableRoot;
 };
 
-HelperState& S() {
+HelperState& Helper() {
     static HelperState state;
     return state;
 }
@@ -36,14 +36,14 @@ HelperState& S() {
 // The default parking root, made on first need: an object recycled before start-up would
 // otherwise stay active where it was.
 Transform* DefaultRoot() {
-    if (!S().recycleRoot.Get()) PoolHelper::InitPoolHelper();
-    GameObject* root = S().recycleRoot.Get();
+    if (!Helper().recycleRoot.Get()) PoolHelper::InitPoolHelper();
+    GameObject* root = Helper().recycleRoot.Get();
     return root ? root->transform() : nullptr;
 }
 
 Transform* EnableRoot() {
-    if (!S().recycleEnableRoot.Get()) PoolHelper::InitPoolHelper();
-    GameObject* root = S().recycleEnableRoot.Get();
+    if (!Helper().recycleEnableRoot.Get()) PoolHelper::InitPoolHelper();
+    GameObject* root = Helper().recycleEnableRoot.Get();
     return root ? root->transform() : nullptr;
 }
 
@@ -51,7 +51,7 @@ GameObject* MakeCopy(const TemplateAsset& tpl, Transform* parent, const std::str
     GameObject* go = tpl.Instantiate(parent, false);
     if (!go) return nullptr;
     go->SetName(nameUsePath ? path : go->GetName() + "(Clone)");
-    S().dirPath.try_emplace(go->Id().Packed(), Made{go, path});
+    Helper().dirPath.try_emplace(go->Id().Packed(), Made{go, path});
     return go;
 }
 
@@ -68,8 +68,8 @@ void Park(const std::string& address, GameObject* obj, Transform* root) {
 
 const std::string* Recorded(const GameObject* obj) {
     if (!obj) return nullptr;
-    auto it = S().dirPath.find(obj->Id().Packed());
-    return it == S().dirPath.end() ? nullptr : &it->second.address;
+    auto it = Helper().dirPath.find(obj->Id().Packed());
+    return it == Helper().dirPath.end() ? nullptr : &it->second.address;
 }
 
 void DestroyObject(GameObject* go) {
@@ -79,7 +79,7 @@ void DestroyObject(GameObject* go) {
 }  // namespace
 
 void PoolHelper::InitPoolHelper() {
-    HelperState& s = S();
+    HelperState& s = Helper();
     engine::World* world = engine::World::Current();
     if (!world) return;
     if (!s.recycleRoot.Get()) {
@@ -95,8 +95,8 @@ void PoolHelper::InitPoolHelper() {
     }
 }
 
-GameObject* PoolHelper::tempRecyleRoot() { return S().recycleRoot.Get(); }
-GameObject* PoolHelper::tempRecyleEnableRoot() { return S().recycleEnableRoot.Get(); }
+GameObject* PoolHelper::tempRecyleRoot() { return Helper().recycleRoot.Get(); }
+GameObject* PoolHelper::tempRecyleEnableRoot() { return Helper().recycleEnableRoot.Get(); }
 
 void PoolHelper::LoadPrefabAsync(std::string_view path, LoadCallback callBack, Transform* parent, std::any userData,
                                  bool nameUsePath) {
@@ -211,7 +211,7 @@ void PoolHelper::RecyleWithTime(GameObject* obj, float /*time*/, std::string_vie
 void PoolHelper::ClearPrefabPool(std::string_view path) {
     if (path.empty()) return;
     Pool::ClearByPath(path);
-    HelperState& s = S();
+    HelperState& s = Helper();
     for (auto it = s.dirPath.begin(); it != s.dirPath.end();) {
         if (it->second.address == path) {
             DestroyObject(it->second.object.Get());
@@ -234,7 +234,7 @@ void PoolHelper::ClearPrefabPool(GameObject* obj) {
 }
 
 void PoolHelper::ClearAllPrefab() {
-    HelperState& s = S();
+    HelperState& s = Helper();
     auto all = std::move(s.dirPath);
     s.dirPath.clear();
     for (auto& [id, made] : all) {
@@ -245,10 +245,10 @@ void PoolHelper::ClearAllPrefab() {
 }
 
 const std::string* PoolHelper::AddressOf(const GameObject* obj) { return Recorded(obj); }
-size_t PoolHelper::MadeCount() { return S().dirPath.size(); }
+size_t PoolHelper::MadeCount() { return Helper().dirPath.size(); }
 
 void PoolHelper::ResetForTests() {
-    S() = HelperState{};
+    Helper() = HelperState{};
     Pool::ResetForTests();
 }
 

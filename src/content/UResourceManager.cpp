@@ -13,6 +13,7 @@
 
 #include "engine/assets/AssetSystem.h"
 #include "foundation/Log.h"
+#include "foundation/containers/StringMap.h"
 
 namespace horde::content {
 
@@ -24,14 +25,6 @@ using engine::Outcome;
 using GameFramework::Log;
 
 namespace {
-
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-template <typename V>
-using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
 
 struct ManagerState {
     StringMap<std::shared_ptr<detail::AssetRequestState>> loadingAssetsDic;

@@ -12,15 +12,15 @@ using GameFramework::Log;
 
 namespace {
 
-bool Usable(const GameObject* go) { return go && !go->IsDestroying() && !go->IsDestroyQueued(); }
+bool UsableObject(const GameObject* go) { return go && !go->IsDestroying() && !go->IsDestroyQueued(); }
 
-void DestroyObject(GameObject* go) {
-    if (Usable(go) && go->world()) go->world()->Destroy(go);
+void DestroyUsed(GameObject* go) {
+    if (UsableObject(go) && go->world()) go->world()->Destroy(go);
 }
 
 void DestroyUnknown(GameObject* obj) {
     Log::Warning("{0} has been recycled or not in pooled, it will be destroyed", obj->GetName());
-    DestroyObject(obj);
+    DestroyUsed(obj);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void UsedObjectPool::Park(PoolList& pool, GameObject* copy) {
 }
 
 void UsedObjectPool::ForgetDestroyed() {
-    spawnedObjects.EraseIf([](const auto& entry) { return !Usable(entry.second.copy.Get()); });
+    spawnedObjects.EraseIf([](const auto& entry) { return !UsableObject(entry.second.copy.Get()); });
 }
 
 void UsedObjectPool::CreateStartupPools() {
@@ -59,7 +59,7 @@ void UsedObjectPool::CreateStartupPools() {
 
 void UsedObjectPool::CreatePool(GameObject* prefab, int initialPoolSize) {
     UsedObjectPool* p = Instance();
-    if (!p || !Usable(prefab)) return;
+    if (!p || !UsableObject(prefab)) return;
     const uint64_t key = prefab->Id().Packed();
     if (p->pooledObjects.contains(key)) return;
     PoolList& pool = p->pooledObjects[key];
@@ -76,7 +76,7 @@ void UsedObjectPool::CreatePool(GameObject* prefab, int initialPoolSize) {
 }
 
 GameObject* UsedObjectPool::Spawn(GameObject* prefab, Transform* parent, Vector3 position, Quaternion rotation) {
-    if (!Usable(prefab)) return nullptr;
+    if (!UsableObject(prefab)) return nullptr;
     UsedObjectPool* p = Instance();
     PoolList* found = nullptr;
     if (p)
@@ -94,7 +94,7 @@ GameObject* UsedObjectPool::Spawn(GameObject* prefab, Transform* parent, Vector3
     while (!pool.parked.empty()) {
         Handle<GameObject> h = pool.parked.PopFront();
         p->parkedObjects.Erase(h.Id().Packed());
-        if (GameObject* g = h.Get(); Usable(g)) {  // one destroyed meanwhile is skipped
+        if (GameObject* g = h.Get(); UsableObject(g)) {  // one destroyed meanwhile is skipped
             go = g;
             break;
         }
@@ -158,7 +158,7 @@ int UsedObjectPool::CountPooled(const GameObject* prefab) {
     if (it == p->pooledObjects.end()) return 0;
     int n = 0;
     for (size_t i = 0; i < it->second.parked.size(); ++i)
-        if (Usable(it->second.parked[i].Get())) ++n;
+        if (UsableObject(it->second.parked[i].Get())) ++n;
     return n;
 }
 
@@ -177,7 +177,7 @@ int UsedObjectPool::CountAllPooled() {
     int n = 0;
     for (const auto& [key, pool] : Instance()->pooledObjects)
         for (size_t i = 0; i < pool.parked.size(); ++i)
-            if (Usable(pool.parked[i].Get())) ++n;
+            if (UsableObject(pool.parked[i].Get())) ++n;
     return n;
 }
 
@@ -189,7 +189,7 @@ std::vector<GameObject*>& UsedObjectPool::GetPooled(const GameObject* prefab, st
     auto it = p->pooledObjects.find(prefab->Id().Packed());
     if (it == p->pooledObjects.end()) return list;
     for (size_t i = 0; i < it->second.parked.size(); ++i)
-        if (GameObject* go = it->second.parked[i].Get(); Usable(go)) list.push_back(go);
+        if (GameObject* go = it->second.parked[i].Get(); UsableObject(go)) list.push_back(go);
     return list;
 }
 
@@ -226,7 +226,7 @@ void UsedObjectPool::DestroyPooled(GameObject* prefab) {
     while (!pool.parked.empty()) {
         Handle<GameObject> h = pool.parked.PopFront();
         p->parkedObjects.Erase(h.Id().Packed());
-        DestroyObject(h.Get());
+        DestroyUsed(h.Get());
     }
 }
 

@@ -10,13 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/containers/StringMap.h"
+
 namespace horde::hud {
 
-// Lets string-keyed maps be searched with a string_view without building a std::string.
-struct TransparentStringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+using horde::TransparentStringHash;
 
 template <typename K, typename V>
 class OrderedMap {

@@ -18,7 +18,7 @@ using namespace horde::battle;
 
 namespace {
 
-std::filesystem::path LuaRoot() {
+std::filesystem::path DemoLuaRoot() {
     const char* root = std::getenv("HORDE_SOURCE_DIR");
     return std::filesystem::path(root ? root : ".") / "demo/Assets/GameAsset/Lua";
 }
@@ -29,7 +29,7 @@ protected:
         env.AddLoader([](std::string& path) -> std::optional<std::string> {
             std::string file = path;
             std::replace(file.begin(), file.end(), '.', '/');
-            std::ifstream in(LuaRoot() / (file + ".lua.txt"), std::ios::binary);
+            std::ifstream in(DemoLuaRoot() / (file + ".lua.txt"), std::ios::binary);
             if (!in) return std::nullopt;
             std::stringstream text;
             text << in.rdbuf();

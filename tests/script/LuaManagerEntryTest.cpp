@@ -15,7 +15,7 @@ using lua::LuaEnv;
 using lua::LuaTable;
 using lua::LuaValue;
 
-constexpr const char* kScripts = R"(
+constexpr const char* kEntryScripts = R"(
 calls = {}
 local function record(...)
   local parts = {}
@@ -79,7 +79,7 @@ TEST_F(BridgeEntryPoints, UnboundEntryPointsAreErrorsOrLoggedSkips) {
 }
 
 TEST_F(BridgeEntryPoints, InitBindsTheGlobalsAndCallsInit) {
-    env.DoString(kScripts);
+    env.DoString(kEntryScripts);
     Bridge().Init();
     EXPECT_FALSE(Bridge().OnUpdate.IsNil());
     EXPECT_TRUE(Bridge().eventDelegatEntryNoParam == Bridge().eventDelegatCallLuaFunctionEntry2ParamReturnBool);
@@ -137,7 +137,7 @@ TEST_F(BridgeEntryPoints, InitBindsTheGlobalsAndCallsInit) {
 }
 
 TEST_F(BridgeEntryPoints, TickForwardsTheFrameAndTicksTheEnvironmentEveryMinute) {
-    env.DoString(kScripts);
+    env.DoString(kEntryScripts);
     Bridge().RegisterLuaFunction();
     float now = 0;
     Bridge().SetClock([&] { return now; }, [] { return 0.5f; });
@@ -174,7 +174,7 @@ TEST_F(BridgeEntryPoints, ReportsTheScriptHeap) {
 
 TEST_F(BridgeEntryPoints, ScriptsReachTheBridgeThroughCore) {
     LuaManager::Register(env);
-    env.DoString(kScripts);
+    env.DoString(kEntryScripts);
     env.DoString("Core.LuaManager.Instance:Init()");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Init"}));
     EXPECT_TRUE(env.LoadString("return Core.LuaManager.Instance:IsPushMessageLuaNeed('1001')").Call<bool>());

@@ -3,6 +3,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleModule.h"
+#include "battle/GameLevelCall.h"
 #include "battle/LevelManager.h"
 #include "battle/units/BattleUnitHost.h"
 #include "battle/units/PlayerInstance.h"
@@ -24,16 +25,6 @@ BattleUnitHost::NativeSender& SenderSlot() {
     return sender;
 }
 
-// A script call from the hero: a failing script is logged and the battle goes on.
-template <typename R = void>
-R CallScript(const char* function) {
-    try {
-        return script::LuaManager::CallLuaFunc<R>(GL::Table, function);
-    } catch (const std::exception& e) {
-        GameFramework::Log::Exception("GameLevelUtils.{0} failed: {1}", function, e.what());
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-}
 
 }  // namespace
 

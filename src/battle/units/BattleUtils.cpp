@@ -8,10 +8,6 @@ namespace horde::battle::BattleUtils {
 
 using engine::Vector2;
 
-namespace {
-constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
-constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
-}  // namespace
 
 Vector2 CalculateActionNormalizedRadians(float radians) {
     if (!std::isfinite(radians)) return {};

@@ -6,10 +6,24 @@
 //   CalculateActionNormalized(90)  == (1, 0)   exactly: the cosine is snapped to 0 or +-1
 //   ClockwiseAngle({-1, 0})        == -90
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
 
 #include "engine/core/Math.h"
 
 namespace horde::battle::BattleUtils {
+
+inline constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+inline constexpr float kRadToDeg = 180.0f / std::numbers::pi_v<float>;
+
+// v as an int, stopping at the int's bounds (converting a double out of range is undefined); 0 for NaN.
+inline int32_t SaturateInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
 
 // dir(a) for a in degrees. The cosine is snapped (0 below 1e-6, else its sign) and the sine scaled
 // to match before normalising, so the axes come out exact: dir(90) is (1, 0), not (1, -4e-8).

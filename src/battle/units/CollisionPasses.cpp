@@ -10,22 +10,19 @@ namespace horde::battle {
 
 namespace {
 
-constexpr int32_t kMy = static_cast<int32_t>(UnitGroup::My);
-constexpr int32_t kOther = static_cast<int32_t>(UnitGroup::Other);
-
 // Which units of a list a snapshot takes.
 enum Mode : int { kAll = 0, kMyGroup = 1, kNotMyGroup = 2, kNotOtherGroup = 3 };
 
 bool Takes(const UnitInstance& u, int mode) {
     switch (mode) {
-        case kMyGroup: return u.Group == kMy;
-        case kNotMyGroup: return u.Group != kMy;
-        case kNotOtherGroup: return u.Group != kOther;
+        case kMyGroup: return u.Group == kGroupMy;
+        case kNotMyGroup: return u.Group != kGroupMy;
+        case kNotOtherGroup: return u.Group != kGroupOther;
         default: return true;
     }
 }
 
-bool Contains(const std::vector<int32_t>& cells, int32_t cell) {
+bool HasCell(const std::vector<int32_t>& cells, int32_t cell) {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
 }
 
@@ -173,17 +170,17 @@ void CollisionPasses::RunBoss() {
     if (UnitInstance* hero = mgr_.PlayerUnitInstance(); hero && hero->HasObject()) {
         for (const Member& e : listA_) Test(*hero, *e.unit);
         for (const Member& b : listB_)
-            if (b.unit->Group != kMy) Test(*hero, *b.unit);
+            if (b.unit->Group != kGroupMy) Test(*hero, *b.unit);
     }
     for (const Member& b : listB_)
-        if (b.unit->Group != kOther)
+        if (b.unit->Group != kGroupOther)
             for (const Member& e : listA_) Test(*b.unit, *e.unit);
     // Bullets meet bullets across sides only, as in the grid's passes: each pair once, the other
     // side's bullet first.
     for (const Member& m : listB_)
-        if (m.unit->Group == kMy)
+        if (m.unit->Group == kGroupMy)
             for (const Member& o : listB_)
-                if (o.unit->Group != kMy) Test(*o.unit, *m.unit);
+                if (o.unit->Group != kGroupMy) Test(*o.unit, *m.unit);
 }
 
 void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
@@ -196,7 +193,7 @@ void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
         cellsSeen_.clear();
         if (cells)
             for (int32_t c : *cells)
-                if (!Contains(cellsSeen_, c)) cellsSeen_.push_back(c);
+                if (!HasCell(cellsSeen_, c)) cellsSeen_.push_back(c);
     };
 
     if (UnitInstance* hero = mgr_.PlayerUnitInstance()) {
@@ -205,28 +202,28 @@ void CollisionPasses::RunReferenceGrid(const CellGridManager& grid) {
         cells.push_back(heroCell);
         if (const std::vector<int32_t>* around = grid.GetAroundGrid(heroCell, 2))
             for (int32_t c : *around)
-                if (!Contains(cells, c)) cells.push_back(c);
+                if (!HasCell(cells, c)) cells.push_back(c);
         for (int32_t c : cells)
             for (const Member& e : listA_)
                 if (cellOf(e) == c) DealCollision(*hero, *e.unit);
         for (int32_t c : cells)
             for (const Member& b : listB_)
-                if (b.unit->Group != kMy && cellOf(b) == c) DealCollision(*hero, *b.unit);
+                if (b.unit->Group != kGroupMy && cellOf(b) == c) DealCollision(*hero, *b.unit);
     }
 
     auto cellPass = [&](int32_t cell) {
         for (int kind = 0; kind < 2; ++kind) {
             for (const Member& bm : listB_) {
-                if (bm.unit->Group != kMy || cellOf(bm) != cell) continue;
+                if (bm.unit->Group != kGroupMy || cellOf(bm) != cell) continue;
                 UnitInstance& b = *bm.unit;
-                auto candidate = [&](const Member& m) { return kind == 0 || m.unit->Group != kMy; };
+                auto candidate = [&](const Member& m) { return kind == 0 || m.unit->Group != kGroupMy; };
                 const std::vector<Member>& others = kind == 0 ? listA_ : listB_;
                 if (b.aroundSize > 0) dedupe(grid.GetAroundGrid(cell, b.aroundSize));
                 else cellsSeen_.clear();
                 for (int32_t c : cellsSeen_)
                     for (const Member& m : others)
                         if (candidate(m) && cellOf(m) == c) DealCollision(*m.unit, b);
-                if (Contains(cellsSeen_, cell)) continue;
+                if (HasCell(cellsSeen_, cell)) continue;
                 for (const Member& m : others)
                     if (candidate(m) && cellOf(m) == cell) DealCollision(*m.unit, b);
             }

@@ -24,11 +24,6 @@ namespace {
 
 constexpr float kRadToDeg = 57.29578f;
 
-void DestroyGameObject(GameObject* object) {
-    if (!object) return;
-    if (engine::World* world = object->world()) world->Destroy(object);
-}
-
 Transform* ItemRoot(UnitManager& mgr) {
     if (Transform* root = mgr.Hero().ItemRoot()) return root;
     return mgr.Host().MainRoot();

@@ -1,3 +1,4 @@
+#include "battle/units/BattleUtils.h"
 #include "battle/units/SkillInstance.h"
 
 #include <algorithm>
@@ -18,10 +19,7 @@ using GameFramework::Log;
 
 namespace {
 
-int32_t SaturateInt(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
+using BattleUtils::SaturateInt;
 
 // ceil of a finite value that fits an int; 0 otherwise.
 int32_t SafeCeil(double v) {

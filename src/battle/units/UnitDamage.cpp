@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/units/BattleUtils.h"
 #include "battle/units/CollisionPasses.h"
 #include "battle/units/UnitKinds.h"
 #include "battle/units/UnitHost.h"
@@ -18,14 +19,7 @@ namespace horde::battle {
 
 namespace {
 
-constexpr int32_t kMy = static_cast<int32_t>(UnitGroup::My);
-
-int32_t SaturateInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
+using BattleUtils::SaturateInt;
 
 // A blow's size: never negative, never NaN.
 double Blow(double v) { return std::isnan(v) || v < 0 ? 0.0 : v; }
@@ -130,7 +124,7 @@ int32_t UnitInstance::CheckAddDamageSkill(UnitInstance& target, float damage) {
         skills->GetInstancesByUnitGuid(Guid, list);
         // The hero's own skills are in its list already: appending them again would count its
         // bonuses twice.
-        if (Group == kMy && hero && hero != this) skills->GetInstancesByUnitGuid(hero->Guid, list);
+        if (Group == kGroupMy && hero && hero != this) skills->GetInstancesByUnitGuid(hero->Guid, list);
         double bonus = 0;
         for (const HitSkill& s : list) {
             const SkillConfigInfo* c = s.config;
@@ -153,7 +147,7 @@ int32_t UnitInstance::CheckAddDamageSkill(UnitInstance& target, float damage) {
     double remaining = target.curHp - d;
     if (remaining > 0) {
         double v = killLineValue, r = killLineRate;
-        if (Group == kMy && hero) {
+        if (Group == kGroupMy && hero) {
             v = std::max(v, static_cast<double>(hero->killLineValue));
             r = std::max(r, static_cast<double>(hero->killLineRate));
         }
@@ -267,7 +261,7 @@ void UnitInstance::DieRemoveShield(int32_t skillGroupId) {
 // --- statistics and distinct targets -----------------------------------------------------------------------------
 
 void UnitInstance::AddDamage(int32_t amount) {
-    if (mgr_ && unitInstanceParam.originSkillGroupId > 0 && Group == kMy)
+    if (mgr_ && unitInstanceParam.originSkillGroupId > 0 && Group == kGroupMy)
         mgr_->Host().SetDamageDic(unitInstanceParam.originSkillGroupId, amount);
 }
 

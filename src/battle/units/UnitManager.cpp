@@ -18,14 +18,14 @@ using GameFramework::Log;
 
 namespace {
 
-void DestroyGameObject(GameObject* object) {
-    if (!object) return;
-    if (engine::World* world = object->world()) world->Destroy(object);
-}
-
 size_t TypeIndex(UnitType type) { return static_cast<size_t>(type); }
 
 }  // namespace
+
+void DestroyGameObject(engine::GameObject* object) {
+    if (!object) return;
+    if (engine::World* world = object->world()) world->Destroy(object);
+}
 
 // --- small tables -------------------------------------------------------------------------------------------
 

@@ -40,6 +40,9 @@
 
 namespace horde::battle {
 
+// Destroys a scene object through its own world; nothing for null or an object outside any world.
+void DestroyGameObject(engine::GameObject* object);
+
 class BattleManager;
 
 class UnitManager {

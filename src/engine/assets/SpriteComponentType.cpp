@@ -19,14 +19,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct BadProperty : std::runtime_error {
+struct BadSprite : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 float Number(const Json& v, const char* what) {
-    if (!v.is_number()) throw BadProperty(std::string("'") + what + "' is not a number");
+    if (!v.is_number()) throw BadSprite(std::string("'") + what + "' is not a number");
     const float f = static_cast<float>(v.get<double>());
-    if (!std::isfinite(f)) throw BadProperty(std::string("'") + what + "' is not a finite number");
+    if (!std::isfinite(f)) throw BadSprite(std::string("'") + what + "' is not a finite number");
     return f;
 }
 
@@ -34,14 +34,14 @@ void Numbers(const Json& p, const char* key, float* out, size_t count) {
     auto it = p.find(key);
     if (it == p.end()) return;
     if (!it->is_array() || it->size() != count)
-        throw BadProperty(std::string("'") + key + "' needs " + std::to_string(count) + " numbers");
+        throw BadSprite(std::string("'") + key + "' needs " + std::to_string(count) + " numbers");
     for (size_t i = 0; i < count; ++i) out[i] = Number((*it)[i], key);
 }
 
 bool Flag(const Json& p, const char* key, bool fallback) {
     auto it = p.find(key);
     if (it == p.end()) return fallback;
-    if (!it->is_boolean()) throw BadProperty(std::string("'") + key + "' is not a bool");
+    if (!it->is_boolean()) throw BadSprite(std::string("'") + key + "' is not a bool");
     return it->get<bool>();
 }
 
@@ -54,9 +54,9 @@ uint8_t Byte(float v) {
 std::filesystem::path Inside(const std::string& root, const std::string& name) {
     const std::filesystem::path relative(name);
     if (name.empty() || relative.is_absolute() || relative.has_root_name())
-        throw BadProperty("'" + name + "' is not a name inside the content folder");
+        throw BadSprite("'" + name + "' is not a name inside the content folder");
     for (const auto& part : relative)
-        if (part == "..") throw BadProperty("'" + name + "' leaves the content folder");
+        if (part == "..") throw BadSprite("'" + name + "' leaves the content folder");
     return std::filesystem::path(root) / relative;
 }
 
@@ -68,7 +68,7 @@ std::shared_ptr<const Texture> LoadTexture(TextureCache& cache, const std::strin
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     FrameImage image;
     std::string error;
-    if (!ReadPng(Inside(root, name).string(), image, error)) throw BadProperty(name + ": " + error);
+    if (!ReadPng(Inside(root, name).string(), image, error)) throw BadSprite(name + ": " + error);
     auto texture = std::make_shared<Texture>();
     texture->name = name;
     texture->width = image.width;
@@ -89,12 +89,12 @@ void RegisterSpriteRendererComponentType(std::string contentRoot) {
             SpriteRenderer settings;
             const bool repeat = Flag(p, "repeat", false);
             if (auto it = p.find("texture"); it != p.end() && !it->is_null()) {
-                if (!it->is_string()) throw BadProperty("'texture' is not a text");
+                if (!it->is_string()) throw BadSprite("'texture' is not a text");
                 settings.texture = LoadTexture(*cache, root, it->get<std::string>(), repeat);
             }
             float size[2] = {settings.size.x, settings.size.y};
             Numbers(p, "size", size, 2);
-            if (size[0] < 0 || size[1] < 0) throw BadProperty("'size' must not be negative");
+            if (size[0] < 0 || size[1] < 0) throw BadSprite("'size' must not be negative");
             settings.size = {size[0], size[1]};
             float color[4] = {1, 1, 1, 1};
             Numbers(p, "color", color, 4);
@@ -106,7 +106,7 @@ void RegisterSpriteRendererComponentType(std::string contentRoot) {
             settings.uvMax = {uvMax[0], uvMax[1]};
             if (auto it = p.find("sortingOrder"); it != p.end()) {
                 if (!it->is_number_integer() || !std::in_range<int32_t>(it->get<int64_t>()))
-                    throw BadProperty("'sortingOrder' is not a 32-bit whole number");
+                    throw BadSprite("'sortingOrder' is not a 32-bit whole number");
                 settings.sortingOrder = static_cast<int32_t>(it->get<int64_t>());
             }
             settings.flipX = Flag(p, "flipX", false);

@@ -19,7 +19,7 @@ using engine::RectTransform;
 
 namespace {
 
-engine::World* W() { return engine::World::Current(); }
+engine::World* CurrentWorld() { return engine::World::Current(); }
 
 RectTransform* Rect(GameObject* go, Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
     RectTransform* r = RectTransform::Ensure(go);
@@ -30,7 +30,7 @@ RectTransform* Rect(GameObject* go, Vector2 pos, Vector2 size, Vector2 pivot = {
 }
 
 GameObject* Child(GameObject* parent, const std::string& name, Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
-    engine::World* w = W();
+    engine::World* w = CurrentWorld();
     if (!w || !parent || !RectTransform::Of(parent)) return nullptr;
     GameObject* go = w->CreateGameObject(name, parent->transform());
     Rect(go, pos, size, pivot);
@@ -61,7 +61,7 @@ GameObject* Cell(engine::World& w, const std::string& name, Vector2 size, float 
 }  // namespace
 
 GameObject* UIFactory::CreateCanvas(const std::string& name, int sortingOrder) {
-    engine::World* w = W();
+    engine::World* w = CurrentWorld();
     if (!w) return nullptr;
     const float sw = static_cast<float>(engine::Screen::width()), sh = static_cast<float>(engine::Screen::height());
     bool haveCamera = false;
@@ -112,7 +112,7 @@ GameObject* UIFactory::CreateList(GameObject* parent, const std::string& name, f
     if (!view) return nullptr;
     Paint(view, 0.1f, 0.1f, 0.12f, 1);  // the list's background takes the drags between rows
     // The content hangs from the view's top edge across its width.
-    GameObject* contentGo = W()->CreateGameObject("Content", view->transform());
+    GameObject* contentGo = CurrentWorld()->CreateGameObject("Content", view->transform());
     RectTransform* content = Rect(contentGo, {-w * 0.5f, h * 0.5f}, {0, 0}, {0, 1});
     content->anchorMin = {0, 1};
     content->anchorMax = {1, 1};
@@ -123,7 +123,7 @@ GameObject* UIFactory::CreateList(GameObject* parent, const std::string& name, f
     scroll->horizontal = false;
     scroll->vertical = true;
     scroll->scrollSensitivity = static_cast<float>(cellH + spacing) / 20;  // one wheel notch, one row
-    GameObject* item = Cell(*W(), name + "Item", {static_cast<float>(cellW), static_cast<float>(cellH)}, r, g, b);
+    GameObject* item = Cell(*CurrentWorld(), name + "Item", {static_cast<float>(cellW), static_cast<float>(cellH)}, r, g, b);
     item->AddComponent<UIMultiScrollIndex>();
     auto* scroller = view->AddComponent<UIMultiScroller>();
     scroller->_movement = Arrangement::Vertical;
@@ -153,7 +153,7 @@ GameObject* UIFactory::CreatePager(GameObject* parent, const std::string& name, 
     scroll->vertical = false;
     auto* pager = root->AddComponent<UIScrollPage>();
     pager->pageScrollType = PageScrollType::Horizontal;
-    pager->itemTemp = Cell(*W(), name + "Page", {w, h}, r, g, b);
+    pager->itemTemp = Cell(*CurrentWorld(), name + "Page", {w, h}, r, g, b);
     pager->itemCount = pages;
     pager->pageCount = pages;
     return root;

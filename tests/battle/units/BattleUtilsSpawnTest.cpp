@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "NonFinite.h"
 #include "battle/units/BattleUtils.h"
 #include "battle/units/BattleUtilsSpawn.h"
 
@@ -14,7 +15,6 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 namespace BU = BattleUtils;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(BattleUtilsSpawn, TryGetIntersectPointCases) {
     struct Case {

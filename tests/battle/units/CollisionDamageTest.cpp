@@ -8,7 +8,6 @@ namespace horde::battle::test {
 namespace {
 
 using engine::Vector2;
-constexpr int32_t kMy = 1, kOther = 2;
 
 // A monster's contact blow on the hero through defence, the floor and the clamp at 0.
 TEST_F(CollisionTest, ContactDamageGoesThroughDefenceAndTheMinimumRate) {
@@ -35,7 +34,7 @@ TEST_F(CollisionTest, ContactDamageGoesThroughDefenceAndTheMinimumRate) {
         RowOf(kCHero).defence = defence;
         UnitInstance& hero = Hero({0, 0});
         hero.curAddDefenceRate = addDefenceRate;
-        UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kOther);
+        UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kGroupOther);
         monster.curAttack = attack;
         int32_t before = hero.curHp = INT_MAX;
         monster.CollisionWithDamage(hero);
@@ -48,9 +47,9 @@ TEST_F(CollisionTest, ContactDamageNeedsTheTargetTypeAndWaitsOutTheInterval) {
     RowOf(kCMonster).attackType = 0;  // keeps the attack the test sets
     UnitInstance& hero = Hero({0, 0});
     hero.curHp = 1000;
-    UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kGroupOther);
     monster.curAttack = 10;
-    UnitInstance& other = Make(kCMonster, {3, 3}, kOther);
+    UnitInstance& other = Make(kCMonster, {3, 3}, kGroupOther);
     monster.CollisionWithDamage(other);  // the row hurts players only
     EXPECT_EQ(other.curHp, other.GetMaxHp());
 
@@ -77,13 +76,13 @@ TEST_F(CollisionTest, KillLineTurnsANearlyFatalBlowIntoAKill) {
     };
     // Target at 100 of 100 hit points, a blow of 50 (50 left).
     for (auto [ownValue, ownRate, heroValue, heroRate, group, blow] : std::initializer_list<Case>{
-             {0, 0, 0, 0, kMy, 50},
-             {50, 0, 0, 0, kMy, 100},   // 50 left <= 50
-             {49, 0, 0, 0, kMy, 50},
-             {0, 50, 0, 0, kMy, 100},   // 50 % left <= 50 %
-             {0, 0, 60, 0, kMy, 100},   // the hero's line counts for its side
-             {0, 0, 0, 50, kMy, 100},
-             {0, 0, 60, 50, kOther, 50},  // ... and only for its side
+             {0, 0, 0, 0, kGroupMy, 50},
+             {50, 0, 0, 0, kGroupMy, 100},   // 50 left <= 50
+             {49, 0, 0, 0, kGroupMy, 50},
+             {0, 50, 0, 0, kGroupMy, 100},   // 50 % left <= 50 %
+             {0, 0, 60, 0, kGroupMy, 100},   // the hero's line counts for its side
+             {0, 0, 0, 50, kGroupMy, 100},
+             {0, 0, 60, 50, kGroupOther, 50},  // ... and only for its side
          }) {
         mgr = std::make_unique<UnitManager>(host);
         host.levelHp = 100;
@@ -93,15 +92,15 @@ TEST_F(CollisionTest, KillLineTurnsANearlyFatalBlowIntoAKill) {
         UnitInstance& bullet = Make(kCMyBullet, {0, 0}, group);
         bullet.killLineValue = ownValue;
         bullet.killLineRate = ownRate;
-        UnitInstance& target = Make(kCMonster, {0, 0}, kOther);
+        UnitInstance& target = Make(kCMonster, {0, 0}, kGroupOther);
         ASSERT_EQ(target.curHp, 100);
         EXPECT_EQ(bullet.CheckAddDamageSkill(target, 50), blow) << ownValue << " " << ownRate << " " << heroValue;
     }
     // Before the hero has arrived its side's units use their own line.
     mgr = std::make_unique<UnitManager>(host);
-    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kMy);
+    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kGroupMy);
     bullet.killLineValue = 50;
-    UnitInstance& target = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& target = Make(kCMonster, {0, 0}, kGroupOther);
     ASSERT_EQ(mgr->PlayerUnitInstance(), nullptr);
     EXPECT_EQ(bullet.CheckAddDamageSkill(target, 50), 100);
     EXPECT_EQ(bullet.CheckAddDamageSkill(target, 40), 40);
@@ -109,11 +108,11 @@ TEST_F(CollisionTest, KillLineTurnsANearlyFatalBlowIntoAKill) {
 
 TEST_F(CollisionTest, BonusSkillsCountOnceForTheHeroAndAddTheHerosForItsBullets) {
     UnitInstance& hero = Hero({5, 5});
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther);
     monster.unitInstanceParam.monsterType = 1;
     host.skills.Give(hero.Guid, {.effectType = 34, .effectParam1 = {1, 2}, .effectParam2 = {50}});
     // Hit-point-ratio bonus: +20 % while the target is at 50 % or more.
-    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kMy);
+    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kGroupMy);
     host.skills.Give(bullet.Guid, {.effectType = 33, .effectParam1 = {50}, .effectParam2 = {1}, .effectParam3 = {20}});
     EXPECT_EQ(hero.CheckAddDamageSkill(monster, 10), 15);    // not 20: the hero's skills once
     EXPECT_EQ(bullet.CheckAddDamageSkill(monster, 10), 17);  // own 20 % and the hero's 50 %
@@ -200,7 +199,7 @@ TEST_F(CollisionTest, ImmunityFrozenAndFatalBlowSkillsDecideWhetherABlowLands) {
 
 TEST_F(CollisionTest, AnEnemyBroughtToZeroDiesAndShowsItsNumber) {
     Hero({5, 5});
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther);
     monster.curHp = 10;
     monster.ReduceHp(4);
     EXPECT_FALSE(monster.isDeath);
@@ -213,13 +212,13 @@ TEST_F(CollisionTest, AnEnemyBroughtToZeroDiesAndShowsItsNumber) {
 
 TEST_F(CollisionTest, HitsRunTheirTriggersInOrderAndCountDistinctTargets) {
     UnitInstance& hero = Hero({5, 5});
-    UnitInstanceParam p{.templateId = kCMyBullet, .skillGuid = 777, .group = kMy, .originSkillGroupId = 42};
+    UnitInstanceParam p{.templateId = kCMyBullet, .skillGuid = 777, .group = kGroupMy, .originSkillGroupId = 42};
     UnitInstance& bullet = *mgr->Get(mgr->CreateInstance(p));
     host.AnswerAll();
     bullet.curAttack = 10;
     int32_t counter = host.skills.Give(bullet.Guid, {.effectType = 30, .effectParam1 = {2}});
-    UnitInstance& a = Make(kCMonster, {0, 0}, kOther);
-    UnitInstance& b = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& a = Make(kCMonster, {0, 0}, kGroupOther);
+    UnitInstance& b = Make(kCMonster, {0, 0}, kGroupOther);
     host.minDamageRate = 0;
     RowOf(kCMonster).defence = 100;  // a zero blow: the triggers still run
     bullet.CollisionWithDamage(a);
@@ -247,7 +246,7 @@ TEST_F(CollisionTest, HitsSetKnockBackFromBothRows) {
     UnitInstance& hero = Hero();
     hero.curStiffness = 9;
     hero.curRepel = 9;
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther);
     monster.CollisionWithDamage(hero);
     EXPECT_EQ(hero.curStiffness, 0.25f);  // replaced, not added
     EXPECT_EQ(hero.curRepel, 3.0f);
@@ -258,25 +257,25 @@ TEST_F(CollisionTest, PenetrationAndReboundCounts) {
     RowOf(kCMyBullet).penetrate = 0;
     UnitInstance& hero = Hero({5, 5});
     (void)hero;
-    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kMy);
-    UnitInstance& enemyBullet = Make(kCOtherBullet, {0, 0}, kOther);
-    UnitInstance& item = Make(kCItem, {0, 0}, kOther);
+    UnitInstance& bullet = Make(kCMyBullet, {0, 0}, kGroupMy);
+    UnitInstance& enemyBullet = Make(kCOtherBullet, {0, 0}, kGroupOther);
+    UnitInstance& item = Make(kCItem, {0, 0}, kGroupOther);
     CollisionPasses& passes = mgr->Collisions();
     passes.DealCollision(enemyBullet, bullet);
     passes.DealCollision(item, bullet);
     EXPECT_FALSE(bullet.isDeath);  // passes through bullets and items
     EXPECT_EQ(bullet.curPenetrateTime, 2);
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther);
     passes.DealCollision(monster, bullet);
     EXPECT_TRUE(bullet.isDeath);
     EXPECT_EQ(monster.curHp, monster.GetMaxHp() - bullet.curAttack);  // its blow still lands
 
     RowOf(kCMyBullet).rebound = 2;
     RowOf(kCMyBullet).reboundParam = {static_cast<int32_t>(UnitType::Enemy)};
-    UnitInstance& bouncer = Make(kCMyBullet, {0, 0}, kMy);
+    UnitInstance& bouncer = Make(kCMyBullet, {0, 0}, kGroupMy);
     bouncer.normalized = {0, 1};
-    UnitInstance& m1 = Make(kCMonster, {0, 0}, kOther);
-    UnitInstance& m2 = Make(kCMonster, {0, 0}, kOther);
+    UnitInstance& m1 = Make(kCMonster, {0, 0}, kGroupOther);
+    UnitInstance& m2 = Make(kCMonster, {0, 0}, kGroupOther);
     passes.DealCollision(m1, bouncer);
     EXPECT_EQ(bouncer.normalized, (Vector2{0, -1}));
     passes.DealCollision(m1, bouncer);  // stay: no new bounce
@@ -292,8 +291,8 @@ TEST_F(CollisionTest, InterceptionActsFromTheSecondFrameOfAContact) {
     RowOf(kCMyBullet).isIntercept = true;
     RowOf(kCOtherBullet).isInterceptOther = true;
     Hero({5, 5});
-    UnitInstance& mine = Make(kCMyBullet, {0, 0}, kMy);
-    UnitInstance& theirs = Make(kCOtherBullet, {0, 0}, kOther);
+    UnitInstance& mine = Make(kCMyBullet, {0, 0}, kGroupMy);
+    UnitInstance& theirs = Make(kCOtherBullet, {0, 0}, kGroupOther);
     CollisionPasses& passes = mgr->Collisions();
     passes.DealCollision(theirs, mine);
     EXPECT_FALSE(mine.isDeath);

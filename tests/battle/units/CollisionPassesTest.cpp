@@ -9,7 +9,6 @@ namespace {
 
 using engine::Vector2;
 using Kind = CollisionEvent::Kind;
-constexpr int32_t kMy = 1, kOther = 2;
 
 // Events of one pair in a log.
 int EventsOf(const std::vector<CollisionEvent>& log, int32_t a, int32_t b, Kind kind) {
@@ -20,10 +19,10 @@ int EventsOf(const std::vector<CollisionEvent>& log, int32_t a, int32_t b, Kind 
 
 TEST_F(CollisionTest, GridPassesPairTheHeroEnemiesAndBulletsOfBothSides) {
     UnitInstance& hero = Hero({0, 0});
-    UnitInstance& monster = Make(kCMonster, {0.6f, 0}, kOther);
-    UnitInstance& mine = Make(kCMyBullet, {0.6f, 0.1f}, kMy);
-    UnitInstance& theirs = Make(kCOtherBullet, {0.5f, -0.1f}, kOther);
-    UnitInstance& farMonster = Make(kCMonster, {4, 4}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0.6f, 0}, kGroupOther);
+    UnitInstance& mine = Make(kCMyBullet, {0.6f, 0.1f}, kGroupMy);
+    UnitInstance& theirs = Make(kCOtherBullet, {0.5f, -0.1f}, kGroupOther);
+    UnitInstance& farMonster = Make(kCMonster, {4, 4}, kGroupOther);
     std::vector<CollisionEvent> log;
     mgr->Collisions().eventLog = &log;
     mgr->Tick(1.0f / 60);
@@ -54,11 +53,11 @@ TEST_F(CollisionTest, AnOversizeBulletTestsEachNeighbourOncePerPass) {
     int32_t cell = grid.GetCellGridIndexByPosition(-1, 0, 0);
     const CellGridManager::CellGrid& c = *grid.GetCell(cell);
     float left = c.topLeft.x, right = c.rightBottom.x, top = c.topLeft.y;
-    UnitInstance& big = Make(kCMyBullet, {(left + right) / 2, top - 0.6f}, kMy, 1.5f);
+    UnitInstance& big = Make(kCMyBullet, {(left + right) / 2, top - 0.6f}, kGroupMy, 1.5f);
     big.aroundSize = 1;
     // Two enemies in two different neighbour cells, both overlapping the bullet.
-    UnitInstance& e1 = Make(kCMonster, {left - 0.2f, top - 0.6f}, kOther, 0.3f);
-    UnitInstance& e2 = Make(kCMonster, {right + 0.2f, top - 0.6f}, kOther, 0.3f);
+    UnitInstance& e1 = Make(kCMonster, {left - 0.2f, top - 0.6f}, kGroupOther, 0.3f);
+    UnitInstance& e2 = Make(kCMonster, {right + 0.2f, top - 0.6f}, kGroupOther, 0.3f);
     ASSERT_NE(grid.RegisteredCell(e1.Handle().index), cell);
     ASSERT_NE(grid.RegisteredCell(e2.Handle().index), cell);
     std::vector<CollisionEvent> log;
@@ -73,8 +72,8 @@ TEST_F(CollisionTest, AnOversizeBulletTestsEachNeighbourOncePerPass) {
 
 TEST_F(CollisionTest, APairTestedOnItsOwnSeesWhereTheBoxesAreNow) {
     Hero({0, 20});
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther, 0, {1, 1});
-    UnitInstance& bullet = Make(kCMyBullet, {0.5f, 0.5f}, kMy, 0, {1, 1});
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther, 0, {1, 1});
+    UnitInstance& bullet = Make(kCMyBullet, {0.5f, 0.5f}, kGroupMy, 0, {1, 1});
     CollisionPasses& passes = mgr->Collisions();
     passes.DealCollision(monster, bullet);
     ASSERT_TRUE(passes.IsTouching(monster, bullet.Guid));
@@ -85,7 +84,7 @@ TEST_F(CollisionTest, APairTestedOnItsOwnSeesWhereTheBoxesAreNow) {
 
 TEST_F(CollisionTest, UnregisteringAUnitDropsItFromItsPartnersSets) {
     UnitInstance& hero = Hero({0, 0});
-    UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kOther);
+    UnitInstance& monster = Make(kCMonster, {0.5f, 0}, kGroupOther);
     int32_t id = monster.Guid;
     mgr->Tick(1.0f / 60);
     ASSERT_TRUE(mgr->Collisions().IsTouching(hero, id));
@@ -100,12 +99,12 @@ TEST_F(CollisionTest, UnregisteringAUnitDropsItFromItsPartnersSets) {
 TEST_F(CollisionTest, AUnitCreatedDuringAPassJoinsNextFrame) {
     UnitInstance& hero = Hero({0, 20});
     (void)hero;
-    UnitInstance& monster = Make(kCMonster, {0, 0}, kOther);
-    Make(kCMyBullet, {0, 0}, kMy);
+    UnitInstance& monster = Make(kCMonster, {0, 0}, kGroupOther);
+    Make(kCMyBullet, {0, 0}, kGroupMy);
     UnitHandle made{};
     host.skills.onContact = [&] {
         if (made) return;
-        UnitInstanceParam p{.templateId = kCMyBullet, .group = kMy, .appearPos = {0, 0, 0}};
+        UnitInstanceParam p{.templateId = kCMyBullet, .group = kGroupMy, .appearPos = {0, 0, 0}};
         made = mgr->CreateInstance(p);
         host.AnswerAll();
         mgr->Get(made)->circleColliderRadius = 0.5f;
@@ -125,10 +124,10 @@ TEST_F(CollisionTest, AUnitCreatedDuringAPassJoinsNextFrame) {
 TEST_F(CollisionTest, BossPhaseTestsAllPairsWithoutTheGrid) {
     host.bossTime = true;
     UnitInstance& hero = Hero({0, 0});
-    UnitInstance& farMonster = Make(kCMonster, {30, 30}, kOther);  // outside the grid's band
-    UnitInstance& mine = Make(kCMyBullet, {30.2f, 30}, kMy);
-    UnitInstance& theirs = Make(kCOtherBullet, {30, 30.2f}, kOther);
-    UnitInstance& near = Make(kCMonster, {0.5f, 0}, kOther);
+    UnitInstance& farMonster = Make(kCMonster, {30, 30}, kGroupOther);  // outside the grid's band
+    UnitInstance& mine = Make(kCMyBullet, {30.2f, 30}, kGroupMy);
+    UnitInstance& theirs = Make(kCOtherBullet, {30, 30.2f}, kGroupOther);
+    UnitInstance& near = Make(kCMonster, {0.5f, 0}, kGroupOther);
     std::vector<CollisionEvent> log;
     mgr->Collisions().eventLog = &log;
     mgr->Tick(1.0f / 60);
@@ -179,13 +178,13 @@ std::vector<Spawn> RandomScene(std::mt19937& rng, int enemies, int bullets) {
         s.rotation = angle(rng);
     };
     for (int i = 0; i < enemies; ++i) {
-        Spawn s{kCMonster, kOther, {x(rng), y(rng)}, 0, {}, {}, 0, 0};
+        Spawn s{kCMonster, kGroupOther, {x(rng), y(rng)}, 0, {}, {}, 0, 0};
         shape(s);
         out.push_back(s);
     }
     for (int i = 0; i < bullets; ++i) {
         bool mine = u01(rng) < 0.6f;
-        Spawn s{mine ? (u01(rng) < 0.3f ? kBouncer : kCMyBullet) : kCOtherBullet, mine ? kMy : kOther, {x(rng), y(rng)}, 0, {}, {}, 0, 0};
+        Spawn s{mine ? (u01(rng) < 0.3f ? kBouncer : kCMyBullet) : kCOtherBullet, mine ? kGroupMy : kGroupOther, {x(rng), y(rng)}, 0, {}, {}, 0, 0};
         shape(s);
         if (mine && u01(rng) < 0.1f) {
             s.aroundSize = 1 + static_cast<int32_t>(u01(rng) * 3) % 3;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NonFinite.h"
 #include "SkillFixture.h"
 #include "UnitFixture.h"
 #include "battle/units/BattleUtils.h"
@@ -21,7 +22,6 @@ namespace {
 
 using engine::GameObject;
 using engine::Vector2;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kDt = 1.0f / 60;
 constexpr int32_t kChest = 4001002, kCoin = 4001003, kGem = 4001004, kDropped = 4001005;
 

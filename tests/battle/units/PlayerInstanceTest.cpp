@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NonFinite.h"
 #include "UnitFixture.h"
 #include "battle/units/HeroBlood.h"
 #include "battle/units/HeroHost.h"
@@ -17,7 +18,6 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 using A = PlayerInstance::AnimState;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class RecordingHeroHost : public HeroHost {
 public:
