@@ -33,6 +33,20 @@ function(horde_unity target)
   endif()
 endfunction()
 
+# horde_test_pch(): the object library that owns the test programs' precompiled header, made once.
+function(horde_test_pch)
+  if(TARGET horde_test_pch)
+    return()
+  endif()
+  set(src ${PROJECT_BINARY_DIR}/horde_test_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The translation unit that builds the tests' precompiled header.\n")
+  endif()
+  add_library(horde_test_pch OBJECT ${src})
+  target_link_libraries(horde_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(horde_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # horde_test(<name> [NO_UNITY] DEPS <targets...>)
 # One GoogleTest executable per test folder: every *.cpp below the calling folder.
 function(horde_test name)
@@ -47,11 +61,13 @@ function(horde_test name)
   if(NOT ARG_NO_UNITY)
     horde_unity(${name})
   endif()
-  # Every test file includes the test framework, the largest header it sees: parse it once. Only in
-  # Debug builds (the sanitizer runs): in the optimised ones GCC 12 inlines std::string differently
-  # behind the precompiled header and reports false array-bounds and stringop-overflow errors.
+  # Every test file includes the test framework, the largest header it sees: parse it once for all
+  # the test programs (one precompiled header, shared). Only in Debug builds (the sanitizer runs):
+  # in the optimised ones GCC 12 inlines std::string differently behind the precompiled header and
+  # reports false array-bounds and stringop-overflow errors.
   if(HORDE_TEST_PCH AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    horde_test_pch()
+    target_precompile_headers(${name} REUSE_FROM horde_test_pch)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
