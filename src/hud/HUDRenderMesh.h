@@ -7,6 +7,11 @@
 // vertices per quad when they do, and are handed to the mesh object whole, so the mesh always
 // carries the storage's vertex count: spare quads collapse onto the last real vertex. Indices are
 // rebuilt only when the storage grows.
+//
+// The rebuild writes the arrays in place in one pass over the quads (the compaction's new slot
+// numbers included) and the mesh object reads them where they are. UpdateLogicPlain is the same
+// rebuild done the plain way, an element at a time, compaction apart and copied into the mesh:
+// the reference the fast one is tested against.
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +44,8 @@ public:
     void EraseHUDVertex(HUDVertexInfo* v);
     // The rebuild, when dirty.
     void UpdateLogic();
+    // The same result by the plain path (see above).
+    void UpdateLogicPlain();
     void Release();
 
     bool MeshDirty() const { return m_dirty; }
@@ -47,7 +54,10 @@ public:
 
 private:
     void Compact();
-    void Rebuild();
+    void Rebuild(bool compact);
+    void RebuildPlain();
+    // Gives the mesh object its storage, made at the first rebuild: true when made or cleared.
+    bool PrepareRealMesh(int32_t before, int32_t capacity, int32_t n);
 
     bool m_dirty = false;
     bool m_haveNullVertex = false;
