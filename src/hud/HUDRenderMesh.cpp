@@ -106,6 +106,23 @@ void FillTail(BetterList<T>& list, int32_t from, T value) {
 }
 }  // namespace
 
+void HUDRenderMesh::FitStorage(int32_t v4) {
+    if (v4 <= 0 || v4 > Verts.capacity() / kShrinkBelow) return;
+    const int32_t keep = kShrinkTo * v4;
+    Verts.Release();
+    Verts.PreAllocate(keep);
+    Offset.Release();
+    Offset.PreAllocate(keep);
+    Uvs.Release();
+    Uvs.PreAllocate(keep);
+    Cols.Release();
+    Cols.PreAllocate(keep);
+    // The index storage keeps its six indices for every four vertices, so the spare ones still
+    // collapse onto the last vertex.
+    Indices.Release();
+    Indices.PreAllocate(keep / 4 * 6);
+}
+
 void HUDRenderMesh::Rebuild(bool compact) {
     // Compaction moves only the pointers here; the quads learn their new slots in the pass below,
     // which reads each of them anyway.
@@ -113,6 +130,7 @@ void HUDRenderMesh::Rebuild(bool compact) {
     const int32_t before = Verts.size();
     const int32_t n = SpriteVertex.size();
     const int32_t v4 = 4 * n;
+    FitStorage(v4);
 
     Verts.CleanPreWrite(v4);
     Offset.CleanPreWrite(v4);
@@ -184,6 +202,7 @@ void HUDRenderMesh::RebuildPlain() {
     const int32_t before = Verts.size();
     const int32_t n = SpriteVertex.size();
     const int32_t v4 = 4 * n;
+    FitStorage(v4);
 
     Verts.CleanPreWrite(v4);
     Offset.CleanPreWrite(v4);

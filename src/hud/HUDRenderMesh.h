@@ -3,10 +3,15 @@
 // with one material over the HUD atlas.
 //
 // Quads are pushed (appended, remembering their slot) and erased (their slot set to null); null
-// slots are compacted once, at the next rebuild. The vertex arrays only grow, to exactly four
-// vertices per quad when they do, and are handed to the mesh object whole, so the mesh always
-// carries the storage's vertex count: spare quads collapse onto the last real vertex. Indices are
-// rebuilt only when the storage grows.
+// slots are compacted once, at the next rebuild. The vertex arrays grow to exactly four vertices
+// per quad when they grow, and are handed to the mesh object whole, so the mesh always carries
+// the storage's vertex count: spare quads collapse onto the last real vertex (they draw nothing).
+// Indices are rebuilt only when the storage changes size.
+//
+// Every rebuild writes the whole storage, spare quads included, so storage left at the peak of a
+// burst (a crowd hit at once) would make every later frame pay for the burst. When the quads
+// shown fall to a quarter of the storage or less, it is cut to twice what they need: halving
+// again or doubling is needed before the next change, so a count that wavers allocates nothing.
 //
 // The rebuild writes the arrays in place in one pass over the quads (the compaction's new slot
 // numbers included) and the mesh object reads them where they are. UpdateLogicPlain is the same
@@ -53,7 +58,12 @@ public:
     int32_t indexRebuilds() const { return indexRebuilds_; }  // for tests and benchmarks
 
 private:
+    static constexpr int32_t kShrinkBelow = 4;  // the storage is cut when at most 1/4 of it is used
+    static constexpr int32_t kShrinkTo = 2;     // to twice the vertices needed
+
     void Compact();
+    // Cuts storage that far outgrew the v4 vertices needed (see above).
+    void FitStorage(int32_t v4);
     void Rebuild(bool compact);
     void RebuildPlain();
     // Gives the mesh object its storage, made at the first rebuild: true when made or cleared.

@@ -2,6 +2,7 @@
 // quad edits and rebuilds, over twin quads, must hand over the same bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -73,13 +74,14 @@ TEST(HUDRenderMeshFastPath, AgreesWithThePlainRebuildThroughGrowthShrinkingAndEm
     std::vector<HUDVertexInfo> fastQuads(kQuads), plainQuads(kQuads);
     HUDRenderMesh fast, plain;
     std::mt19937 rng(7);
-    for (int step = 0; step < 400; ++step) {
-        // Phases: grow, churn, drain to empty, stay empty, grow again.
+    int32_t peak = 0, smallest = 1 << 30;
+    for (int step = 0; step < 480; ++step) {
+        // Phases: grow, churn, drain to a few (the storage is cut), drain to empty, stay empty, grow again.
         const int phase = step / 80;
         const int ops = static_cast<int>(rng() % 40);
         for (int op = 0; op < ops; ++op) {
             const size_t i = rng() % kQuads;
-            const bool push = phase == 2 || phase == 3 ? false : phase == 1 ? rng() % 2 == 0 : rng() % 4 != 0;
+            const bool push = phase >= 2 && phase <= 4 ? false : phase == 1 ? rng() % 2 == 0 : rng() % 4 != 0;
             if (push) {
                 Scramble(fastQuads[i], rng);
                 const int32_t index = fastQuads[i].Index;
@@ -92,10 +94,15 @@ TEST(HUDRenderMeshFastPath, AgreesWithThePlainRebuildThroughGrowthShrinkingAndEm
                 plain.EraseHUDVertex(&plainQuads[i]);
             }
         }
-        if (phase == 2)
+        if (phase == 2 || phase == 3)
             for (size_t i = 0; i < kQuads; ++i) {
-                fast.EraseHUDVertex(&fastQuads[i]);
-                plain.EraseHUDVertex(&plainQuads[i]);
+                if (phase == 2 && i < 5) {
+                    fast.PushHUDVertex(&fastQuads[i]);
+                    plain.PushHUDVertex(&plainQuads[i]);
+                } else {
+                    fast.EraseHUDVertex(&fastQuads[i]);
+                    plain.EraseHUDVertex(&plainQuads[i]);
+                }
             }
         // A frame that moves what is shown without pushing or erasing anything.
         if (step % 5 == 0) {
@@ -106,8 +113,11 @@ TEST(HUDRenderMeshFastPath, AgreesWithThePlainRebuildThroughGrowthShrinkingAndEm
         plain.UpdateLogicPlain();
         ExpectSameMesh(fast, plain, fastQuads, plainQuads, step);
         if (HasFatalFailure()) return;
+        peak = std::max(peak, fast.Verts.capacity());
+        if (phase == 2) smallest = std::min(smallest, fast.Verts.capacity());
     }
     EXPECT_GT(fast.indexRebuilds(), 2);  // the storage grew more than once
+    EXPECT_LT(smallest, peak / 4);       // and was cut after the drain
 }
 
 TEST(HUDRenderMeshFastPath, TheMeshSeesTheStorageTheRebuildWrote) {
@@ -126,4 +136,36 @@ TEST(HUDRenderMeshFastPath, TheMeshSeesTheStorageTheRebuildWrote) {
         ASSERT_EQ(mesh.RealMesh->triangles().data(), mesh.Indices.buffer().data());
         EXPECT_EQ(std::bit_cast<uint32_t>(mesh.RealMesh->vertices()[4 * (n - 1)].x), std::bit_cast<uint32_t>(quads[n - 1].WorldPos.x));
     }
+}
+
+TEST(HUDRenderMeshFastPath, StorageLeftByABurstIsCutOnceTheQuadsFallToAQuarterAndNotWhileTheyWaver) {
+    HUDRenderMesh mesh;
+    std::vector<HUDVertexInfo> quads(64);
+    std::mt19937 rng(5);
+    for (HUDVertexInfo& q : quads) Scramble(q, rng);
+    auto show = [&](size_t n) {
+        for (size_t i = 0; i < quads.size(); ++i) {
+            if (i < n) mesh.PushHUDVertex(&quads[i]);
+            else mesh.EraseHUDVertex(&quads[i]);
+        }
+        mesh.SetMeshDirty();
+        while (mesh.MeshDirty()) mesh.UpdateLogic();
+    };
+    show(64);
+    EXPECT_EQ(mesh.RealMesh->vertexCount(), 256);
+    show(17);  // above a quarter: kept
+    EXPECT_EQ(mesh.RealMesh->vertexCount(), 256);
+    show(16);  // a quarter: cut to twice the need
+    EXPECT_EQ(mesh.Verts.capacity(), 128);
+    ASSERT_EQ(mesh.RealMesh->vertexCount(), 128);
+    ASSERT_EQ(mesh.RealMesh->triangles().size(), 192u);
+    const auto verts = mesh.RealMesh->vertices();
+    const auto tris = mesh.RealMesh->triangles();
+    for (size_t i = 64; i < 128; ++i) EXPECT_EQ(verts[i], verts[63]) << i;  // spare quads collapse
+    for (size_t i = 96; i < 192; ++i) EXPECT_EQ(tris[i], 63) << i;
+    EXPECT_EQ(tris[90], 60);
+    const int32_t rebuilds = mesh.indexRebuilds();
+    for (size_t n : {9, 30, 12, 32, 9}) show(n);  // between half and double: no change
+    EXPECT_EQ(mesh.indexRebuilds(), rebuilds);
+    EXPECT_EQ(mesh.Verts.capacity(), 128);
 }
