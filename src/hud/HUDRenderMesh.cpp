@@ -5,11 +5,6 @@
 namespace horde::hud {
 
 namespace {
-bool Holds(const BetterList<HUDVertexInfo*>& list, const HUDVertexInfo* v) {
-    // The slot must hold this very quad: a stale index must neither hide nor erase another one.
-    return v->Index >= 0 && v->Index < list.size() && list.Get(v->Index) == v;
-}
-
 template <typename T>
 void PadTo(BetterList<T>& list, int32_t size, T value) {
     while (list.size() < size) list.Add(value);
@@ -21,15 +16,8 @@ void HUDRenderMesh::Init(std::shared_ptr<const Texture> texture, std::shared_ptr
     RealMaterial->SetTexture("_MainTex", std::move(texture));
 }
 
-void HUDRenderMesh::PushHUDVertex(HUDVertexInfo* v) {
-    if (v == nullptr || Holds(SpriteVertex, v)) return;
-    if (!SpriteVertex.Add(v)) return;
-    v->Index = SpriteVertex.size() - 1;
-    m_dirty = true;
-}
-
 void HUDRenderMesh::EraseHUDVertex(HUDVertexInfo* v) {
-    if (v == nullptr || !Holds(SpriteVertex, v)) return;
+    if (v == nullptr || !Holds(v)) return;
     SpriteVertex.Set(v->Index, nullptr);
     v->Index = -1;
     m_dirty = true;

@@ -43,8 +43,14 @@ public:
     // The material: the HUD shader with the atlas texture as "_MainTex".
     void Init(std::shared_ptr<const Texture> texture, std::shared_ptr<const Shader> shader);
 
-    // Appends the quad unless it already sits in its slot.
-    void PushHUDVertex(HUDVertexInfo* v);
+    // Appends the quad unless it already sits in its slot. Inline: the contexts call it for every
+    // quad shown, every frame.
+    void PushHUDVertex(HUDVertexInfo* v) {
+        if (v == nullptr || Holds(v)) return;
+        if (!SpriteVertex.Add(v)) return;
+        v->Index = SpriteVertex.size() - 1;
+        m_dirty = true;
+    }
     // Nulls the quad's slot when it is there; otherwise nothing.
     void EraseHUDVertex(HUDVertexInfo* v);
     // The rebuild, when dirty.
@@ -58,6 +64,11 @@ public:
     int32_t indexRebuilds() const { return indexRebuilds_; }  // for tests and benchmarks
 
 private:
+    // The slot must hold this very quad: a stale index must neither hide nor erase another one.
+    bool Holds(const HUDVertexInfo* v) const {
+        return v->Index >= 0 && v->Index < SpriteVertex.size() && SpriteVertex.Get(v->Index) == v;
+    }
+
     static constexpr int32_t kShrinkBelow = 4;  // the storage is cut when at most 1/4 of it is used
     static constexpr int32_t kShrinkTo = 2;     // to twice the vertices needed
 
