@@ -53,6 +53,7 @@ bool JumpWorldContext::Init(AtlasContext* atlasContext) {
     }
     for (int32_t i = 0; i < kQuadsMadeAhead; ++i) m_vertexPool.push_back(NewVertex());
     m_invalidTitleId.reserve(kTitlesMadeAhead);
+    m_invalidTitles.reserve(kTitlesMadeAhead);
     return true;
 }
 
@@ -244,24 +245,27 @@ void JumpWorldContext::UpdateMesh(const HudFrame& frame) {
                 m_mesh->SetMeshDirty();
             }
         }
-        if (!jump.Show) m_invalidTitleId.push_back(id);
+        if (!jump.Show) {
+            m_invalidTitleId.push_back(id);
+            m_invalidTitles.push_back(&title);
+        }
     });
     if (m_mesh->MeshDirty()) UIBattleHudPass::JumpWorldMesh = m_mesh.get();
 
     if (m_invalidTitleId.empty()) return;
-    for (int32_t id : m_invalidTitleId) {
-        HUDTitle* title = m_titles.Find(id);
-        if (title == nullptr) continue;
+    for (HUDTitle* title : m_invalidTitles) {
         for (HUDVertexInfo* v : title->VertexList) {
             m_mesh->EraseHUDVertex(v);
             BackHUDVertex(v);
         }
         title->Show = false;
-        title->TitleId = -1;  // marks it for the removal below
+        title->TitleId = -1;
         BackHUDTitle(Jump(title));
     }
-    m_titles.RemoveIf([](const HUDTitle* t) { return t->TitleId == -1; });
+    // Collected in map order, so the removal matches them in one pass without reading the titles.
+    m_titles.RemoveListed(m_invalidTitleId);
     m_invalidTitleId.clear();
+    m_invalidTitles.clear();
 }
 
 void JumpWorldContext::Release() {
@@ -269,6 +273,7 @@ void JumpWorldContext::Release() {
     m_titlePool.clear();
     m_vertexPool.clear();
     m_invalidTitleId.clear();
+    m_invalidTitles.clear();
     m_titleStore.clear();
 }
 

@@ -74,7 +74,9 @@ private:
     std::vector<HUDJumpWorldTitle*> m_titlePool;
     std::vector<HUDVertexInfo*> m_vertexPool;
     BetterList<int32_t> m_tempNumb;
+    // The titles that expired this frame, in map order, and their ids.
     std::vector<int32_t> m_invalidTitleId;
+    std::vector<HUDTitle*> m_invalidTitles;
 };
 
 }  // namespace horde::hud

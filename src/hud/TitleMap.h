@@ -50,6 +50,29 @@ public:
         return before - entries_.size();
     }
 
+    // Removes the entries whose ids are listed, keeping the order of the rest. Listed in the map's
+    // iteration order (as a walk over the map collects them), they are matched in one pass over
+    // the ids alone, reading no title; ids out of that order are still removed, by a search.
+    size_t RemoveListed(std::span<const int32_t> ids) {
+        const size_t before = entries_.size();
+        size_t next = 0;
+        auto kept = entries_.begin();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (next < ids.size() && it->first == ids[next]) {
+                ++next;
+                continue;
+            }
+            *kept++ = *it;
+        }
+        entries_.erase(kept, entries_.end());
+        if (next < ids.size()) {
+            const std::span<const int32_t> rest = ids.subspan(next);
+            std::erase_if(entries_, [&](const Entry& e) { return std::find(rest.begin(), rest.end(), e.first) != rest.end(); });
+        }
+        if (entries_.size() != before) Reindex();
+        return before - entries_.size();
+    }
+
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 

@@ -3,16 +3,21 @@
 namespace horde::engine {
 
 void Mesh::SetUVs(int channel, std::span<const Vector2> uvs) {
-    if (channel == 0) uv0_.assign(uvs.begin(), uvs.end());
-    else if (channel == 1) uv1_.assign(uvs.begin(), uvs.end());
+    if (channel == 0) uv0_.Set(uvs);
+    else if (channel == 1) uv1_.Set(uvs);
+}
+
+void Mesh::ShareUVs(int channel, std::span<const Vector2> uvs) {
+    if (channel == 0) uv0_.Share(uvs);
+    else if (channel == 1) uv1_.Share(uvs);
 }
 
 void Mesh::Clear() {
-    vertices_.clear();
-    uv0_.clear();
-    uv1_.clear();
-    colors_.clear();
-    indices_.clear();
+    vertices_.Clear();
+    uv0_.Clear();
+    uv1_.Clear();
+    colors_.Clear();
+    indices_.Clear();
 }
 
 }  // namespace horde::engine

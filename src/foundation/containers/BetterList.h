@@ -109,6 +109,14 @@ public:
 
     void Clear() { size_ = 0; }
 
+    // Makes the first n stored elements the list's contents as they stand, for a list written
+    // through buffer(); false (and nothing changed) when n is outside the storage.
+    bool SetCount(int32_t n) {
+        if (n < 0 || n > capacity_) return false;
+        size_ = n;
+        return true;
+    }
+
     void ClearAnSetNull() {
         for (int32_t i = 0; i < size_; ++i) buffer_[i] = T{};
         size_ = 0;
