@@ -792,16 +792,35 @@ private:
         return true;
     }
 
+    // A member name at its '"': a view of the text when it has no escapes (every name the writer
+    // writes; the longest are past the string's inline room, so each parse would allocate for
+    // them), else unescaped into `storage`.
+    bool KeyName(std::string_view& out, std::string& storage) {
+        if (p_ < end_ && *p_ == '"') {
+            const char* q = p_ + 1;
+            while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+            if (q < end_ && *q == '"') {
+                out = std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1));
+                p_ = q + 1;
+                return true;
+            }
+        }
+        if (!String(storage)) return false;
+        out = storage;
+        return true;
+    }
+
     template <typename F>
     bool Object(F&& each) {
         if (!Eat('{')) return Fail();
         if (++depth_ > kMaxDepth) return Fail("the battle archive nests too deep");
-        std::string key;
+        std::string escaped;  // only a key with escapes is copied out of the text
         if (!Eat('}')) {
             for (;;) {
                 Ws();
-                if (!String(key) || !Eat(':')) return Fail();
-                if (!each(std::string_view(key))) return false;
+                std::string_view key;
+                if (!KeyName(key, escaped) || !Eat(':')) return Fail();
+                if (!each(key)) return false;
                 if (Eat(',')) continue;
                 if (Eat('}')) break;
                 return Fail();

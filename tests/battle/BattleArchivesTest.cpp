@@ -185,6 +185,20 @@ TEST(BattleArchives, AcceptsMembersInAnyOrderAndIntegersForReals) {
     EXPECT_EQ(a.value().curBossRefreshTime, (BattleArchives::Sparse{{1, 2, 3, 4}}));
 }
 
+TEST(BattleArchives, ReadsMemberNamesSpelledWithEscapes) {
+    // Names without escapes are read in place; any other spelling of the same name means the same.
+    for (const char* json : {R"({"curTime":300.0,"rewardDic":{"2":{"1002":5}}})",
+                             R"({"cur\u0054ime":300.0,"rewardDic":{"\u0032":{"10\u00302":5}}})",
+                             R"({ "curTime" : 300.0 , "rewardDic" : { "2" : { "1002" : 5 } } })"}) {
+        engine::Outcome<BattleArchives> a = BattleArchives::Parse(json);
+        ASSERT_TRUE(a) << json;
+        EXPECT_EQ(a.value().curTime, 300.0f) << json;
+        EXPECT_EQ(a.value().rewardDic, (std::map<int32_t, std::map<int32_t, int32_t>>{{2, {{1002, 5}}}})) << json;
+    }
+    for (const char* json : {"{\"cur\x01Time\":1}", "{\"curTime:1}", "{\"cur\\qTime\":1}"})
+        EXPECT_FALSE(BattleArchives::Parse(json)) << json;
+}
+
 TEST(BattleArchives, SparseArraysKeepOnlyCellsAboveZeroAndRestoreThem) {
     const int32_t dim = 50;
     std::vector<float> dense(dim * dim * dim, 0.0f);
