@@ -4,7 +4,7 @@
 
 #include "HudFixture.h"
 #include "engine/render/RenderPipeline.h"
-#include "engine/render/SoftwareRasterizer.h"
+#include "engine/render/RenderToImage.h"
 #include "hud/UIBattleRenderPassFeature.h"
 
 using namespace horde;
@@ -35,11 +35,8 @@ TEST(HudSnapshot, AGlyphDrawsUprightAtItsAnchorFromTheAtlas) {
 
     engine::RenderPipeline pipeline;
     pipeline.AddFeature<UIBattleRenderPassFeature>()->CameraSettings.TargetCamerasName = {"UICamera"};
-    engine::SoftwareRasterizer raster(64, 64);
-    raster.Clear({0, 0, 0, 255});
     engine::Camera* cameras[] = {scene.battleCamera, scene.uiCamera};
-    pipeline.Render(cameras, &raster);
-    const engine::FrameImage& image = raster.image();
+    const engine::FrameImage image = engine::test::RenderToImage(pipeline, cameras, 64, 64);
 
     // 11 x 20 pixels, its lower-left corner 5 left of and 2 above the centre (32, 32):
     // columns 27 ... 37, rows 10 ... 29 from the top.

@@ -66,12 +66,6 @@ TEST_F(AnimBindingsTest, ADestroyedObjectOrBadArgumentsDoNothing) {
     )");
 }
 
-}  // namespace
-}  // namespace horde::battle
-
-namespace horde::battle {
-namespace {
-
 TEST_F(AnimBindingsTest, ScriptsReadAndOverrideSlotMaterials) {
     auto atlas = engine::Atlas::Parse(R"({"pages": [ { "name": "arm.png", "width": 8, "height": 8,
         "material": { "name": "arm", "floats": { "_FillPhase": 0 } } } ],

@@ -209,12 +209,6 @@ TEST_F(EnemyTest, ARecycledMonsterCarriesNothingFromItsLastLife) {
     EXPECT_FLOAT_EQ(std::fabs(u2.goScale.x), u2.initSize);
 }
 
-}  // namespace
-}  // namespace horde::battle::test
-
-namespace horde::battle::test {
-namespace {
-
 class CrowdHost : public RecordingHost {
 public:
     engine::crowd::CrowdSimulator* Crowd() override { return &crowd; }
@@ -253,12 +247,6 @@ TEST_F(EnemyTest, MonstersChaseTheHeroWithAndWithoutACrowd) {
     EXPECT_LT(crowdMgr.Get(h)->goPosition.x, 5 - 0.5f);
     crowdMgr.UnInit();
 }
-
-}  // namespace
-}  // namespace horde::battle::test
-
-namespace horde::battle::test {
-namespace {
 
 TEST(GameAgentTest, DrivesAtSpeedTimesFrameTimeTimesFourPlusATinySeededJitter) {
     engine::crowd::CrowdSimulator crowd;

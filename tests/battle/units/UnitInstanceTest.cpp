@@ -144,12 +144,6 @@ TEST_F(UnitTest, DamageCoolDownsRunOutAndLeave) {
     EXPECT_FLOAT_EQ(*u.damageIntervalDic.Find(3), 0.1f);
 }
 
-}  // namespace
-}  // namespace horde::battle::test
-
-namespace horde::battle::test {
-namespace {
-
 TEST_F(UnitTest, CollisionShapesAreReadOnceAndTakenOffTheObject) {
     host.prefabJson = R"({"components": [{"type": "BoxCollider2D", "props": {"offset": [0.5, -1], "size": [2, 3]}}]})";
     StartHero();

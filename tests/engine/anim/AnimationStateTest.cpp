@@ -181,12 +181,6 @@ TEST(AnimationState, ListenersMayReplaceTheAnimationTheyHear) {
                                                "start:wave", "dispose:walk"}));
 }
 
-}  // namespace
-}  // namespace horde::engine
-
-namespace horde::engine {
-namespace {
-
 TEST(AnimationState, AThrowingListenerLeavesTheStateUsable) {
     AnimationState s(test::ArmData());
     bool raise = true;

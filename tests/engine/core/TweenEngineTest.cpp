@@ -61,12 +61,6 @@ TEST(TweenEngine, StepCompleteAfterEachLoopAndRestart) {
     EXPECT_NEAR(v, 10, 1e-4f);
 }
 
-}  // namespace
-}  // namespace horde::engine
-
-namespace horde::engine {
-namespace {
-
 TEST(TweenEngine, CompletingATargetsTweensWhileTheirCallbacksKillAndStartOthers) {
     World world;
     GameObject* go = world.CreateGameObject("t");
@@ -88,12 +82,6 @@ TEST(TweenEngine, CompletingATargetsTweensWhileTheirCallbacksKillAndStartOthers)
     world.Step(0.1f);
     EXPECT_EQ(world.tweens().Count(), 0u);
 }
-
-}  // namespace
-}  // namespace horde::engine
-
-namespace horde::engine {
-namespace {
 
 // The transform kinds are plain records in reused slots: killing with completion still lands on
 // the end value and calls back, and a slot taken over by a new tween never answers to the old id.

@@ -18,6 +18,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderToImage.h"
 #include "engine/render/Screen.h"
 #include "engine/render/TrailRenderer.h"
 
@@ -98,11 +99,8 @@ protected:
     void TearDown() override { Screen::Reset(); }
 
     FrameImage Render() {
-        SoftwareRasterizer raster(16, 16);
-        raster.Clear({0, 0, 0, 255});
         Camera* cameras[] = {camera};
-        pipeline.Render(cameras, &raster);
-        return raster.image();
+        return test::RenderToImage(pipeline, cameras, 16, 16);
     }
 
     World world;
@@ -212,11 +210,8 @@ protected:
         return r;
     }
     FrameImage Render() {
-        SoftwareRasterizer raster(16, 16);
-        raster.Clear({0, 0, 0, 255});
         Camera* cameras[] = {camera};
-        pipeline.Render(cameras, &raster);
-        return raster.image();
+        return test::RenderToImage(pipeline, cameras, 16, 16);
     }
 
     World world;

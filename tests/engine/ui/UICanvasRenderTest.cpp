@@ -10,7 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Screen.h"
-#include "engine/render/SoftwareRasterizer.h"
+#include "engine/render/RenderToImage.h"
 #include "engine/ui/UICanvasRenderFeature.h"
 #include "UICanvasScene.h"
 
@@ -35,11 +35,8 @@ protected:
     void TearDown() override { Screen::Reset(); }
 
     FrameImage Render(Camera* camera) {
-        SoftwareRasterizer raster(16, 16);
-        raster.Clear({0, 0, 0, 255});
         Camera* cameras[] = {camera};
-        pipeline.Render(cameras, &raster);
-        return raster.image();
+        return test::RenderToImage(pipeline, cameras, 16, 16);
     }
 
     World world;
