@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/HudAtlasBytes.h"
 #include "hud/AtlasContext.h"
-#include "hud/CSerialzieStream.h"
 
 using namespace horde::hud;
 
@@ -22,28 +22,14 @@ namespace {
 enum class Ids { AllOne, Unique };
 
 std::vector<uint8_t> MakeAtlas(int count, Ids ids) {
-    CSerialzieStream s(SerializeType::write);
-    s.WriteInt(uint8_t{4});
-    s.WriteInt(int32_t{1});  // file version
-    s.WriteInt(int32_t{count});
+    std::vector<horde::bench::AtlasSprite> sprites(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const std::string name = "sprite_" + std::to_string(i);
-        s.WriteString(name);
-        s.WriteString(name);
-        for (int r = 0; r < 8; ++r) s.WriteInt(static_cast<float>(i % 64 + r));  // outer, inner
-        s.WriteInt(false);
-        for (int p = 0; p < 4; ++p) s.WriteInt(0.0f);
-        s.WriteString("HudAtlas");
-        s.WriteInt(ids == Ids::AllOne ? int32_t{1} : int32_t{i + 1});
-        s.WriteInt(int32_t{1});
+        horde::bench::AtlasSprite& sprite = sprites[static_cast<size_t>(i)];
+        sprite.name = "sprite_" + std::to_string(i);
+        for (int r = 0; r < 8; ++r) sprite.rects[r] = static_cast<float>(i % 64 + r);
+        sprite.id = ids == Ids::AllOne ? 1 : i + 1;
     }
-    s.WriteInt(int32_t{1});
-    for (const char* text : {"HudAtlas", "HudAtlas", "HudAtlas"}) s.WriteString(text);
-    for (int32_t v : {0, 1, 2048, 2048, 1}) s.WriteInt(v);
-    s.WriteString("HUD/Sprite");
-    s.WriteInt(false);
-    const auto all = s.GetBuffer();
-    return std::vector<uint8_t>(all.begin(), all.begin() + s.GetBufferSize());
+    return horde::bench::AtlasBytes(sprites, 2048);
 }
 
 void ReadAtlas(benchmark::State& state, Ids ids) {
