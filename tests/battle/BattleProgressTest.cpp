@@ -142,6 +142,20 @@ TEST_F(BattleProgressTest, ExperienceRaisesOneLevelPerGainAndCarriesTheSurplus) 
     EXPECT_EQ(Calls(), "refreshExp 0.30");
 }
 
+// The battle calls into GameLevelUtils all the time; a script that fails there is logged and the
+// battle goes on with the default answer (the level-up still happens, nothing is thrown).
+TEST_F(BattleProgressTest, AFailingGameLevelUtilsCallIsLoggedAndTheBattleGoesOn) {
+    StartFight();
+    Run("function GameLevelUtils:refreshExp() error('bar broken') end\n"
+        "function GameLevelUtils:getLastStageId() error('stage broken') end");
+    EXPECT_NO_THROW(battle->AddExp(13));  // needs 10
+    EXPECT_EQ(battle->curLevel, 1);
+    EXPECT_EQ(battle->curExp, 3);
+    EXPECT_EQ(battle->CurrentState(), S::Pause);  // the draw still opens
+    EXPECT_TRUE(log.ContainsSubstring("GameLevelUtils.refreshExp failed"));
+    EXPECT_TRUE(log.ContainsSubstring("bar broken"));
+}
+
 TEST_F(BattleProgressTest, ALevelUpCountsForTheHerosLevelUpSkills) {
     StartFight();
     battle->AddSkillToPlayer(701001);
